@@ -1,0 +1,62 @@
+// TQLXLoggerUtils: the static utility class of the logger. Its operations are defined one
+// concern per file: Probes.cpp, Stopwatch.cpp, Encodings.cpp, Files.cpp, Resources.cpp,
+// StripHtml.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rtl/Streams.h"
+#include "utils/LogTypes.h"
+
+namespace didu {
+
+using TBytes = std::vector<uint8_t>;
+
+class TQLXLoggerUtils {
+ public:
+  TQLXLoggerUtils() = delete;
+
+  // Stopwatch: one per process, shared by every logger and thread.
+  static void StartTimer();
+  static bool IsTimerRunning();
+  static int64_t GetTimer(TQLXLoggerTimerMode AMode);
+  static int64_t StopTimer(TQLXLoggerTimerMode AMode);
+
+  // Environment probes.
+  static uint32_t GetThreadID();
+  static uint32_t GetProcessID();
+  static uint32_t GetMemoryUsage();
+  static std::string GetSystemInformation();
+  static std::string GetCurrentLangID();
+  static std::string GetIPAddress();
+
+  // Binary payload encodings.
+  static std::string ExtractPicture(std::string_view AValue);
+  static TBytes HexStrToBytes(std::string_view AValue, int32_t ADigits);
+  static std::unique_ptr<TMemoryStream> HexStringToByteStream(std::string_view AValue, int32_t ADigits);
+  static std::string Encode64Bytes(const TBytes& AValue);
+  static TBytes Decode64Bytes(std::string_view AValue);
+  static std::string Encode64String(std::string_view AValue);
+  static std::string Decode64String(std::string_view AValue);
+  static std::string IntToBinByte(uint8_t AValue, int32_t ADecimals);
+
+  // Files, resources and the debug-output channel.
+  static void AppendStream(const std::string& AFileName, TStringStream& AStream);
+  static std::string GetDefaultOutputFileName();
+  static void LogToConsole(std::string_view AValue);
+  static std::string AddBackslash(std::string_view AValue);
+  static std::unique_ptr<TStream> GetResourceStream(std::string_view AResourceName);
+  static std::string GetResourceString(std::string_view AResourcename);
+  static void CreateFileFromResource(const std::string& AFileName, std::string_view AResourceName);
+  static void ReplaceTextInFile(const std::string& AFileName, std::string_view AText,
+                                std::string_view AReplaceText);
+
+  // HTML stripping.
+  static std::string StripHTML(std::string_view AValue);
+};
+
+}  // namespace didu
