@@ -36,6 +36,9 @@ inline constexpr std::string_view SRegSetDataFailed = "Failed to set data for '%
 inline constexpr std::string_view SInvalidRegType = "Invalid data type for '%s'";
 inline constexpr std::string_view SRegCreateFailed = "Failed to create key %s";
 inline constexpr std::string_view SIniFileWriteError = "Unable to write to %s";
+inline constexpr std::string_view SDateEncodeError = "Invalid argument to date encode";
+inline constexpr std::string_view STimeEncodeError = "Invalid argument to time encode";
+inline constexpr std::string_view SInvalidDateTimeFloat = "'%s' is not a valid date and time";
 inline constexpr std::string_view SOSError = "System Error.  Code: %d.\r\n%s";
 }  // namespace messages
 

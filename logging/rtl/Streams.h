@@ -29,7 +29,7 @@ class TStream : public TObject {
   void ReadBuffer(void* ABuffer, int64_t ACount);
   void WriteBuffer(const void* ABuffer, int64_t ACount);
   // Copies ACount bytes from ASource's position (the whole source from its start when
-  // ACount is 0); returns the bytes copied.
+  // ACount is 0) in blocks of at most 1 MiB; returns the bytes copied.
   int64_t CopyFrom(TStream& ASource, int64_t ACount);
   // Every byte of the stream from its start, whatever its position (which it keeps).
   std::vector<uint8_t> ReadAllBytes();
@@ -57,7 +57,8 @@ class TMemoryStream : public TStream {
 enum class TEncoding : uint8_t { UTF8, ANSI };
 
 // A memory stream over the bytes of a string in a given encoding. DataString decodes the
-// bytes back; ANSI is the system code page (Windows-1252).
+// bytes back (malformed UTF-8 bytes become U+FFFD); ANSI is the system code page
+// (Windows-1252).
 class TStringStream : public TMemoryStream {
  public:
   explicit TStringStream(std::string_view AText = {}, TEncoding AEncoding = TEncoding::UTF8);
@@ -83,9 +84,13 @@ inline constexpr uint16_t fmCreate = 0xFF00;
 }  // namespace fm
 
 // A file opened or created by name. Share modes are modelled with advisory flock(2)
-// locks: exclusive and deny-write opens take LOCK_EX, deny-none and read opens LOCK_SH,
-// all without waiting, so an open that the current holder forbids fails at once.
-// fmCreate truncates or creates the file and holds it exclusively while open.
+// locks: exclusive, deny-write and deny-read opens take LOCK_EX, deny-none and
+// compatibility-mode opens LOCK_SH, all without waiting, so an open that the current
+// holder forbids fails at once. flock has no "deny write only", so a deny-write holder
+// also turns readers away.
+// fmCreate truncates or creates the file and holds it exclusively while open (shared when
+// combined with fmShareDenyNone); the truncation happens only once the lock is held, so a
+// file someone else holds is never emptied. Descriptors are opened with O_CLOEXEC.
 // Errors: EFCreateError "Cannot create file "%s". %s" / EFOpenError "Cannot open file
 // "%s". %s" with the full path and the system's reason.
 class TFileStream : public TStream {
@@ -98,6 +103,7 @@ class TFileStream : public TStream {
   int64_t Read(void* ABuffer, int64_t ACount) override;
   int64_t Write(const void* ABuffer, int64_t ACount) override;
   int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;
+  int64_t Size() override;
   void SetSize(int64_t ANewSize) override;
   const std::string& FileName() const noexcept { return FFileName; }
   int Handle() const noexcept { return FHandle; }

@@ -1,6 +1,6 @@
 // TQLXLoggerUtils: the static utility class of the logger. Its operations are defined one
-// concern per file: Probes.cpp, Stopwatch.cpp, Encodings.cpp, Files.cpp, Resources.cpp,
-// StripHtml.cpp.
+// concern per file: Stopwatch.cpp, Probes.cpp, MemoryProbe.cpp, SystemInformation.cpp,
+// Encodings.cpp, Files.cpp, OutputTargets.cpp, Resources.cpp, StripHtml.cpp.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +36,13 @@ class TQLXLoggerUtils {
 
   // Binary payload encodings.
   static std::string ExtractPicture(std::string_view AValue);
+  // Widths below 2 raise EArgumentOutOfRangeException; a group whose first two characters
+  // are not hexadecimal digits raises EConvertError "'$xy' is not a valid integer value".
   static TBytes HexStrToBytes(std::string_view AValue, int32_t ADigits);
   static std::unique_ptr<TMemoryStream> HexStringToByteStream(std::string_view AValue, int32_t ADigits);
   static std::string Encode64Bytes(const TBytes& AValue);
+  // Blanks and line breaks are skipped and missing padding is accepted; any other character
+  // outside the alphabet, misplaced padding or text after it raises EConvertError.
   static TBytes Decode64Bytes(std::string_view AValue);
   static std::string Encode64String(std::string_view AValue);
   static std::string Decode64String(std::string_view AValue);
@@ -48,6 +52,8 @@ class TQLXLoggerUtils {
   static void AppendStream(const std::string& AFileName, TStringStream& AStream);
   static std::string GetDefaultOutputFileName();
   static void LogToConsole(std::string_view AValue);
+  // Appends this platform's folder separator "/" unless the name is empty or already ends
+  // in "/" or "\\".
   static std::string AddBackslash(std::string_view AValue);
   static std::unique_ptr<TStream> GetResourceStream(std::string_view AResourceName);
   static std::string GetResourceString(std::string_view AResourcename);

@@ -1,0 +1,147 @@
+// INI files with the conventions of the Windows profile API: sections in brackets, one
+// "key=value" per line, names compared without regard to case, values trimmed and read
+// back up to 2,047 UTF-16 code units.
+//
+// TIniFile works on a file the way the profile API does: every read sees the file as it is
+// on disk now, every write changes one key in place and keeps everything else (comments,
+// blank lines, unknown sections, order). Writes replace the file atomically, so a crash
+// leaves either the old or the new file. TIniDocument is the parsed form both use; it
+// works on bytes in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "CaseFolding.h"
+#include "Object.h"
+
+namespace didu {
+
+// An INI file's text, parsed line by line. Lines keep their exact text; only the lines a
+// change touches are rewritten. Parsing accepts any bytes.
+//
+// Reading rules (those of the profile API):
+// - lines end with LF or CR LF; a UTF-8 byte-order mark at the start is skipped (and kept);
+// - blanks (space, tab, VT, FF, CR, Ctrl-Z) around lines, names and values are ignored;
+// - "[name]" starts a section, the name running to the last "]" of the line;
+// - a line starting with ";" is a comment;
+// - "key=value" splits at the first "="; lines with neither form are kept but ignored;
+// - a value enclosed in a matching pair of ' or " loses that pair;
+// - names match without regard to case; with duplicates, the first section of a name and
+//   the first key of a name in it are the ones read and written.
+class TIniDocument {
+ public:
+  static TIniDocument Parse(std::string_view AText);
+  // The text with every line ended by CR LF, behind the byte-order mark when one was read.
+  std::string Serialize() const;
+
+  // Section names exactly as written, in file order, duplicates included.
+  std::vector<std::string> SectionNames() const;
+  bool HasSection(std::string_view ASection) const;
+  // Key names of the section as written, in file order.
+  std::vector<std::string> KeyNames(std::string_view ASection) const;
+  // Each key of the section with its value, in file order.
+  std::vector<std::pair<std::string, std::string>> KeyValues(std::string_view ASection) const;
+  // The full value of a key (trimmed and unquoted, not cut to any length).
+  std::optional<std::string> Value(std::string_view ASection, std::string_view AKey) const;
+
+  // The changes answer whether the text changed. SetValue writes the value so that it
+  // reads back exactly (quoting it when blanks or quotes at its ends would be lost) and
+  // raises EIniFileException for names and values that one INI line cannot hold.
+  bool SetValue(std::string_view ASection, std::string_view AKey, std::string_view AValue);
+  // Removes every line of the key in the section that is read, so the key is gone.
+  bool DeleteKey(std::string_view ASection, std::string_view AKey);
+  // Removes every section of the name with all its lines.
+  bool EraseSection(std::string_view ASection);
+
+ private:
+  enum class TLineKind : uint8_t { Blank, Comment, Section, Key, Other };
+  struct TLine {
+    std::string Text;
+    TLineKind Kind = TLineKind::Blank;
+    std::string Name;   // section or key name, trimmed
+    std::string Fold;   // FoldNameCase(Name)
+    std::string Value;  // trimmed raw value of a key line
+  };
+  struct TSectionSpan {
+    size_t Header;  // index of the "[...]" line
+    size_t End;     // one past its last line
+  };
+
+  static TLine ParseLine(std::string Text);
+  void Index();
+  const TSectionSpan* FindSection(std::string_view AFold) const;
+  std::optional<size_t> FindKey(const TSectionSpan& ASection, std::string_view AFold) const;
+  size_t InsertionPoint(const TSectionSpan& ASection) const;
+
+  bool FHasByteOrderMark = false;
+  std::vector<TLine> FLines;
+  std::vector<TSectionSpan> FSections;
+};
+
+// An INI file on disk.
+//
+// A missing file reads as empty; a write creates it (never its folder). A file that exists
+// but cannot be read raises EIniFileException rather than passing for empty. A failed write
+// raises EIniFileException "Unable to write to <file>" and leaves the file as it was.
+// Changes from other objects and processes are seen by the next read; concurrent writers
+// in this and other processes are serialised by a lock on the file's folder, so no write
+// is lost. Reads of one object may run on several threads.
+class TIniFile : public TObject {
+ public:
+  // Values are read back up to this many UTF-16 code units, as with the profile API.
+  static constexpr size_t MaxValueLength = 2047;
+
+  explicit TIniFile(std::string AFileName);
+  ~TIniFile() override;
+  TIniFile(const TIniFile&) = delete;
+  TIniFile& operator=(const TIniFile&) = delete;
+
+  const std::string& FileName() const noexcept { return FFileName; }
+
+  std::string ReadString(std::string_view ASection, std::string_view AIdent, std::string_view ADefault) const;
+  void WriteString(std::string_view ASection, std::string_view AIdent, std::string_view AValue);
+  // The value parsed as StrToIntDef does (decimal, or hexadecimal after "$", "x" or "0x");
+  // text that is not a 32-bit integer yields ADefault.
+  int32_t ReadInteger(std::string_view ASection, std::string_view AIdent, int32_t ADefault) const;
+  void WriteInteger(std::string_view ASection, std::string_view AIdent, int32_t AValue);
+  // The value as an integer, nonzero meaning true; written as "1" or "0".
+  bool ReadBool(std::string_view ASection, std::string_view AIdent, bool ADefault) const;
+  void WriteBool(std::string_view ASection, std::string_view AIdent, bool AValue);
+
+  // Key names of the section in file order.
+  std::vector<std::string> ReadSection(std::string_view ASection) const;
+  // Section names exactly as written, in file order.
+  std::vector<std::string> ReadSections() const;
+  // "key=value" for each key of the section, values as ReadString gives them.
+  std::vector<std::string> ReadSectionValues(std::string_view ASection) const;
+  // True when the section's header is in the file, even with no keys below it.
+  bool SectionExists(std::string_view ASection) const;
+  bool ValueExists(std::string_view ASection, std::string_view AIdent) const;
+
+  void EraseSection(std::string_view ASection);
+  void DeleteKey(std::string_view ASection, std::string_view AIdent);
+  // Every write is on disk when it returns; there is nothing left to flush.
+  void UpdateFile() {}
+
+ private:
+  struct TCache;
+
+  // Applies a change to the file as it is on disk now and writes the file back when the
+  // change reports that the text changed.
+  void Modify(const std::function<bool(TIniDocument&)>& AApply);
+  std::shared_ptr<const TIniDocument> Document() const;
+  [[noreturn]] void RaiseWriteError() const;
+
+  std::string FFileName;
+  std::unique_ptr<TCache> FCache;
+};
+
+}  // namespace didu

@@ -1,0 +1,60 @@
+// How TQLXLoggerUtils::GetMemoryUsage counts the bytes the program holds from its heap
+// allocator. Every log entry asks, so the probe keeps its own cost bounded: allocators
+// with a constant-time counter (tcmalloc, the sanitizers' allocator) are read on every
+// call; counters that cost more (glibc's mallinfo2 walks the free lists: 170 ns on a
+// tidy heap, milliseconds on a fragmented one; jemalloc's statistics refresh merges
+// every arena) are reread only once the previous reading is older than a hundred times
+// what it cost to take, so probing stays near 1 % of the time whatever the heap.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+namespace didu {
+
+// Whose counters GetMemoryUsage reads: the allocator that serves this process's
+// malloc, found at run time.
+enum class TMemoryCounterSource : uint8_t { GlibcMallinfo, Tcmalloc, Jemalloc, Sanitizer };
+
+TMemoryCounterSource MemoryCounterSource();
+std::string_view ToString(TMemoryCounterSource ASource) noexcept;
+
+// Bytes currently allocated, unsaturated; reused from the cached reading like
+// GetMemoryUsage.
+uint64_t CurrentAllocatedBytes();
+
+// How long, in nanoseconds, the current reading is still reused; 0 when every call
+// reads the counter.
+int64_t MemoryReadingMaxAge();
+
+// A reading of an expensive counter, reused while it is younger than CostFactor times
+// what taking it cost (capped at MaxAgeCap, so one reading delayed by the scheduler
+// does not freeze the value for long). Lock-free: when a reading is due, one caller
+// takes it and the others meanwhile return the previous value.
+class TCostBoundedReading {
+ public:
+  using TReader = uint64_t (*)() noexcept;
+  using TClock = int64_t (*)() noexcept;  // nanoseconds, monotonic
+
+  static constexpr int64_t CostFactor = 100;
+  static constexpr int64_t MaxAgeCap = 1'000'000'000;
+
+  TCostBoundedReading(TReader AReader, TClock AClock) noexcept : FReader(AReader), FClock(AClock) {}
+
+  uint64_t Read() noexcept;
+  int64_t MaxAge() const noexcept { return FMaxAge.load(std::memory_order_relaxed); }
+
+ private:
+  uint64_t Refresh(int64_t AStartedAt) noexcept;
+
+  TReader FReader;
+  TClock FClock;
+  std::atomic<uint64_t> FValue{0};
+  std::atomic<int64_t> FTakenAt{0};
+  std::atomic<int64_t> FMaxAge{0};
+  std::atomic<bool> FValid{false};
+  std::atomic<bool> FRefreshing{false};
+};
+
+}  // namespace didu

@@ -1,0 +1,297 @@
+#include "rtl/Registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rtl/Exceptions.h"
+#include "support/ScratchDir.h"
+
+namespace didu {
+namespace {
+
+using testing::TScratchDir;
+using testing::WriteFileBytes;
+using Strings = std::vector<std::string>;
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  std::string StorePath() const { return FScratch.File("store/registry.sqlite3"); }
+
+  TScratchDir FScratch;
+  TRegistry FRegistry{StorePath()};
+};
+
+template <typename TAction>
+std::string RegistryErrorOf(TAction&& AAction) {
+  try {
+    AAction();
+  } catch (const ERegistryException& e) {
+    return e.Message();
+  }
+  return "<no exception>";
+}
+
+// Sets an environment variable for the life of the object.
+class TScopedEnv {
+ public:
+  TScopedEnv(const char* AName, const char* AValue) : FName(AName) {
+    if (const char* old = std::getenv(AName)) FOld = old;
+    AValue != nullptr ? ::setenv(AName, AValue, 1) : ::unsetenv(AName);
+  }
+  ~TScopedEnv() { FOld ? ::setenv(FName, FOld->c_str(), 1) : ::unsetenv(FName); }
+
+ private:
+  const char* FName;
+  std::optional<std::string> FOld;
+};
+
+TEST_F(RegistryTest, TypedValuesRoundTrip) {
+  ASSERT_TRUE(FRegistry.OpenKey("\\SOFTWARE\\zezederovod\\diduzedido\\Project1.exe\\", true));
+  FRegistry.WriteString("Filters", "0;1;2;3");
+  FRegistry.WriteString("Empty", std::string_view());
+  FRegistry.WriteString(std::string_view(), "default value");
+  FRegistry.WriteString("Tricky", "it's \"quoted\"; DROP TABLE reg_key; --\n\xC3\xA4");
+  FRegistry.WriteInteger("Min", INT32_MIN);
+  FRegistry.WriteInteger("Max", INT32_MAX);
+  FRegistry.WriteBool("Active", true);
+  FRegistry.WriteBool("ExceptionHandling", false);
+
+  TRegistry other(StorePath());
+  ASSERT_TRUE(other.OpenKeyReadOnly("\\SOFTWARE\\zezederovod\\diduzedido\\Project1.exe"));
+  EXPECT_EQ(other.ReadString("Filters"), "0;1;2;3");
+  EXPECT_EQ(other.GetDataType("Empty"), TRegDataType::rdString);
+  EXPECT_EQ(other.ReadString(""), "default value");
+  EXPECT_EQ(other.ReadString("Tricky"), "it's \"quoted\"; DROP TABLE reg_key; --\n\xC3\xA4");
+  EXPECT_EQ(other.ReadInteger("Min"), INT32_MIN);
+  EXPECT_EQ(other.ReadInteger("Max"), INT32_MAX);
+  EXPECT_TRUE(other.ReadBool("Active"));
+  EXPECT_FALSE(other.ReadBool("ExceptionHandling"));
+  EXPECT_EQ(other.GetDataType("Filters"), TRegDataType::rdString);
+  EXPECT_EQ(other.GetDataType("Active"), TRegDataType::rdInteger);
+  EXPECT_EQ(other.GetDataType("Missing"), TRegDataType::rdUnknown);
+  EXPECT_EQ(other.GetValueNames(),
+            (Strings{"Filters", "Empty", "", "Tricky", "Min", "Max", "Active", "ExceptionHandling"}));
+
+  FRegistry.WriteInteger("Filters", 7);  // a value may change its type
+  EXPECT_EQ(other.GetDataType("Filters"), TRegDataType::rdInteger);
+  EXPECT_EQ(other.GetValueNames().front(), "Filters") << "rewriting keeps the value's place";
+}
+
+TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
+  ASSERT_TRUE(FRegistry.OpenKey("\\Software\\Vendor\\App", true));
+  EXPECT_EQ(FRegistry.CurrentPath(), "Software\\Vendor\\App");
+  FRegistry.WriteInteger("Active", 1);
+  FRegistry.WriteInteger("ACTIVE", 0);
+  EXPECT_EQ(FRegistry.GetValueNames(), Strings{"Active"});
+  EXPECT_EQ(FRegistry.ReadInteger("active"), 0);
+
+  ASSERT_TRUE(FRegistry.OpenKey("\\SOFTWARE\\VENDOR\\app", true));
+  EXPECT_EQ(FRegistry.CurrentPath(), "Software\\Vendor\\App") << "no second key was made";
+  ASSERT_TRUE(FRegistry.OpenKey("\\software", false));
+  EXPECT_EQ(FRegistry.GetKeyNames(), Strings{"Vendor"});
+  ASSERT_TRUE(FRegistry.CreateKey("\\Software\\ЖУРНАЛ"));
+  EXPECT_TRUE(FRegistry.KeyExists("\\software\\журнал"));
+}
+
+TEST_F(RegistryTest, SubkeysAreListedInCaseInsensitiveOrder) {
+  ASSERT_TRUE(FRegistry.OpenKey("\\Logger", true));
+  for (const char* name : {"b", "Managed.1.X", "A", "managed.0.Y", "Unmanaged.0.Z", "c", "B2"})
+    ASSERT_TRUE(FRegistry.CreateKey(name));
+  EXPECT_EQ(FRegistry.GetKeyNames(),
+            (Strings{"A", "b", "B2", "c", "managed.0.Y", "Managed.1.X", "Unmanaged.0.Z"}));
+  EXPECT_TRUE(FRegistry.HasSubKeys());
+  ASSERT_TRUE(FRegistry.OpenKey("A", false));
+  EXPECT_FALSE(FRegistry.HasSubKeys());
+}
+
+TEST_F(RegistryTest, PathsAreRelativeToTheOpenKeyUnlessTheyStartAtTheRoot) {
+  ASSERT_TRUE(FRegistry.OpenKey("\\SOFTWARE\\Vendor\\App\\", true));
+  ASSERT_TRUE(FRegistry.OpenKey("Managed.0.TQLXLoggerTextOutputHandler", true));
+  EXPECT_EQ(FRegistry.CurrentPath(), "SOFTWARE\\Vendor\\App\\Managed.0.TQLXLoggerTextOutputHandler");
+  EXPECT_TRUE(FRegistry.KeyExists("\\SOFTWARE\\Vendor\\App\\Managed.0.TQLXLoggerTextOutputHandler"));
+  EXPECT_FALSE(FRegistry.KeyExists("SOFTWARE"));  // relative: below the open key
+  EXPECT_TRUE(FRegistry.KeyExists("\\SOFTWARE"));
+
+  // A failed open leaves the open key as it was.
+  EXPECT_FALSE(FRegistry.OpenKey("\\SOFTWARE\\Missing", false));
+  EXPECT_FALSE(FRegistry.LastErrorMsg().empty());
+  EXPECT_EQ(FRegistry.CurrentPath(), "SOFTWARE\\Vendor\\App\\Managed.0.TQLXLoggerTextOutputHandler");
+  EXPECT_FALSE(FRegistry.OpenKey("\\SOFTWARE\\\\Vendor", true)) << "an empty key name";
+  EXPECT_THROW(FRegistry.CreateKey("a\\\\b"), ERegistryException);
+
+  FRegistry.CloseKey();
+  EXPECT_EQ(FRegistry.CurrentPath(), "");
+  EXPECT_TRUE(FRegistry.KeyExists("SOFTWARE\\Vendor")) << "relative to the root when no key is open";
+  ASSERT_TRUE(FRegistry.OpenKey("\\", false));
+  EXPECT_EQ(FRegistry.GetKeyNames(), Strings{"SOFTWARE"});
+}
+
+TEST_F(RegistryTest, ReadErrorsNameTheValue) {
+  ASSERT_TRUE(FRegistry.OpenKey("\\Logger", true));
+  FRegistry.WriteString("Text", "x");
+  FRegistry.WriteInteger("Number", 1);
+
+  EXPECT_EQ(RegistryErrorOf([&] { FRegistry.ReadInteger("ExceptionHandling"); }),
+            "Failed to get data for 'ExceptionHandling'");
+  EXPECT_EQ(RegistryErrorOf([&] { FRegistry.ReadBool("Active"); }), "Failed to get data for 'Active'");
+  EXPECT_EQ(RegistryErrorOf([&] { FRegistry.ReadInteger("Text"); }), "Invalid data type for 'Text'");
+  EXPECT_EQ(RegistryErrorOf([&] { FRegistry.ReadString("Number"); }), "Invalid data type for 'Number'");
+  EXPECT_EQ(FRegistry.ReadString("TypeFormat"), "") << "a missing string reads as empty";
+}
+
+TEST_F(RegistryTest, WritesFailWithoutAWritableOpenKey) {
+  EXPECT_EQ(RegistryErrorOf([&] { FRegistry.WriteString("Name", "x"); }), "Failed to set data for 'Name'");
+  ASSERT_TRUE(FRegistry.OpenKey("\\Logger", true));
+  ASSERT_TRUE(FRegistry.OpenKeyReadOnly("\\Logger"));
+  EXPECT_EQ(RegistryErrorOf([&] { FRegistry.WriteBool("Active", true); }), "Failed to set data for 'Active'");
+  EXPECT_FALSE(FRegistry.DeleteValue("Active"));
+  EXPECT_FALSE(FRegistry.OpenKey("Child", true)) << "no key is created below a read-only key";
+  EXPECT_EQ(RegistryErrorOf([&] { FRegistry.CreateKey("Child"); }), "Failed to create key Child");
+}
+
+TEST_F(RegistryTest, DeleteKeyRemovesTheWholeSubtree) {
+  ASSERT_TRUE(FRegistry.OpenKey("\\Logger\\Managed.0.A\\Deep\\Deeper", true));
+  FRegistry.WriteString("v", "1");
+  ASSERT_TRUE(FRegistry.OpenKey("\\Logger", false));
+  FRegistry.WriteString("kept", "1");
+
+  EXPECT_TRUE(FRegistry.DeleteKey("MANAGED.0.A"));
+  EXPECT_FALSE(FRegistry.KeyExists("\\Logger\\Managed.0.A\\Deep"));
+  EXPECT_EQ(FRegistry.ReadString("kept"), "1");
+  EXPECT_FALSE(FRegistry.DeleteKey("Managed.0.A"));
+  EXPECT_FALSE(FRegistry.DeleteKey("\\"));
+  ASSERT_TRUE(FRegistry.OpenKey("\\", false));
+  EXPECT_EQ(FRegistry.GetKeyNames(), Strings{"Logger"});
+
+  // Re-created, the key starts empty: no value of the old tree comes back.
+  ASSERT_TRUE(FRegistry.OpenKey("\\Logger\\Managed.0.A\\Deep\\Deeper", true));
+  EXPECT_TRUE(FRegistry.GetValueNames().empty());
+}
+
+TEST_F(RegistryTest, ValueOperationsOnADeletedOpenKeyFail) {
+  ASSERT_TRUE(FRegistry.OpenKey("\\Logger", true));
+  TRegistry other(StorePath());
+  ASSERT_TRUE(other.DeleteKey("\\Logger"));
+  EXPECT_EQ(RegistryErrorOf([&] { FRegistry.WriteString("x", "1"); }), "Failed to set data for 'x'");
+  EXPECT_FALSE(FRegistry.ValueExists("x"));
+  EXPECT_FALSE(FRegistry.OpenKey("Child", true));
+}
+
+TEST_F(RegistryTest, ValueExistsAndDeleteValue) {
+  ASSERT_TRUE(FRegistry.OpenKey("\\Logger", true));
+  FRegistry.WriteString("Name", "x");
+  EXPECT_TRUE(FRegistry.ValueExists("NAME"));
+  EXPECT_TRUE(FRegistry.DeleteValue("name"));
+  EXPECT_FALSE(FRegistry.ValueExists("Name"));
+  EXPECT_FALSE(FRegistry.DeleteValue("Name"));
+}
+
+TEST_F(RegistryTest, ReadingNeverCreatesTheStore) {
+  EXPECT_FALSE(FRegistry.KeyExists("\\SOFTWARE"));
+  EXPECT_FALSE(FRegistry.OpenKey("\\SOFTWARE\\Vendor", false));
+  EXPECT_FALSE(FRegistry.DeleteKey("\\SOFTWARE"));
+  ASSERT_TRUE(FRegistry.OpenKeyReadOnly("\\"));
+  EXPECT_TRUE(FRegistry.GetKeyNames().empty());
+  EXPECT_EQ(FRegistry.ReadString("x"), "");
+  EXPECT_FALSE(std::filesystem::exists(FScratch.File("store")));
+
+  ASSERT_TRUE(FRegistry.OpenKey("\\SOFTWARE", true));  // the first write creates the folder too
+  EXPECT_TRUE(std::filesystem::exists(StorePath()));
+}
+
+TEST_F(RegistryTest, StoresThatCannotBeUsedAnswerFalseWithAReason) {
+  WriteFileBytes(FScratch.File("garbage.sqlite3"), std::string(4096, '\x5A'));
+  TRegistry garbage(FScratch.File("garbage.sqlite3"));
+  EXPECT_FALSE(garbage.OpenKey("\\SOFTWARE", true));
+  EXPECT_FALSE(garbage.LastErrorMsg().empty());
+  EXPECT_FALSE(garbage.KeyExists("\\SOFTWARE"));
+
+  WriteFileBytes(FScratch.File("file"), "");
+  TRegistry underAFile(FScratch.File("file/registry.sqlite3"));
+  EXPECT_FALSE(underAFile.OpenKey("\\SOFTWARE", true));
+  EXPECT_NE(underAFile.LastErrorMsg().find("file"), std::string::npos) << underAFile.LastErrorMsg();
+
+  // A store written by a later version of the schema is left alone.
+  const std::string newer = FScratch.File("newer.sqlite3");
+  ASSERT_TRUE(TRegistry(newer).CreateKey("\\SOFTWARE"));
+  std::string bytes = testing::ReadFileBytes(newer);
+  ASSERT_GE(bytes.size(), 64u);
+  bytes[63] = 99;  // the database header's user version: 4 bytes, big-endian, at offset 60
+  WriteFileBytes(newer, bytes);
+  TRegistry future(newer);
+  EXPECT_FALSE(future.OpenKey("\\SOFTWARE", true));
+  EXPECT_NE(future.LastErrorMsg().find("99"), std::string::npos) << future.LastErrorMsg();
+}
+
+TEST(RegistryStorePath, EnvironmentOverridesTheDefault) {
+  {
+    TScopedEnv store("DIDU_REGISTRY_PATH", "/tmp/x/y.sqlite3");
+    EXPECT_EQ(TRegistry::DefaultStorePath(), "/tmp/x/y.sqlite3");
+    EXPECT_EQ(TRegistry().StorePath(), "/tmp/x/y.sqlite3");
+  }
+  TScopedEnv noStore("DIDU_REGISTRY_PATH", "");
+  TScopedEnv config("XDG_CONFIG_HOME", "/somewhere/config");
+  EXPECT_EQ(TRegistry::DefaultStorePath(), "/somewhere/config/diduzedido/registry.sqlite3");
+  TScopedEnv noConfig("XDG_CONFIG_HOME", nullptr);
+  TScopedEnv home("HOME", "/home/someone");
+  EXPECT_EQ(TRegistry::DefaultStorePath(), "/home/someone/.config/diduzedido/registry.sqlite3");
+}
+
+TEST(RegistryRoot, OnlyTheCurrentUserRootExists) {
+  TRegistry registry("/nonexistent/registry.sqlite3");
+  EXPECT_EQ(registry.RootKey(), HKEY_CURRENT_USER);
+  EXPECT_NO_THROW(registry.SetRootKey(HKEY_CURRENT_USER));
+  EXPECT_THROW(registry.SetRootKey(0x80000002u), ERegistryException);
+}
+
+TEST_F(RegistryTest, ProcessesWritingAtOnceAllSucceed) {
+  constexpr int kProcesses = 4;
+  constexpr int kRounds = 40;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int status = 0;
+      try {
+        TRegistry registry(StorePath());
+        for (int round = 0; round < kRounds; ++round) {
+          if (!registry.OpenKey("\\Shared\\P" + std::to_string(p) + "\\R" + std::to_string(round), true))
+            status = 1;
+          registry.WriteInteger("Round", round);
+          if (!registry.OpenKey("\\Shared", true)) status = 1;
+          registry.WriteInteger("Last", p);  // everybody writes the same value
+        }
+      } catch (...) {
+        status = 2;
+      }
+      ::_exit(status);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  ASSERT_TRUE(FRegistry.OpenKeyReadOnly("\\Shared"));
+  EXPECT_EQ(FRegistry.GetKeyNames().size(), static_cast<size_t>(kProcesses));
+  for (int p = 0; p < kProcesses; ++p) {
+    ASSERT_TRUE(FRegistry.OpenKeyReadOnly("\\Shared\\P" + std::to_string(p)));
+    EXPECT_EQ(FRegistry.GetKeyNames().size(), static_cast<size_t>(kRounds));
+    ASSERT_TRUE(FRegistry.OpenKeyReadOnly("R" + std::to_string(kRounds - 1)));
+    EXPECT_EQ(FRegistry.ReadInteger("Round"), kRounds - 1);
+  }
+}
+
+}  // namespace
+}  // namespace didu
