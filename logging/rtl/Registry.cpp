@@ -465,28 +465,21 @@ bool TRegistry::DeleteKey(std::string_view AKey) {
   });
 }
 
+template <typename TList>
+std::vector<std::string> TRegistry::ListNames(TList&& AList) {
+  return RaiseOnStoreError([&] { return FormatMessage(kStoreReadError, {FStorePath, FLastErrorMsg}); },
+                           FLastErrorMsg, [&] {
+                             if (FCurrentKey.Id == 0 || !FStore->Ready(false)) return std::vector<std::string>();
+                             return AList(*FStore, FCurrentKey.Id);
+                           });
+}
+
 std::vector<std::string> TRegistry::GetKeyNames() {
-  return RaiseOnStoreError(
-      [&] {
-        return FormatMessage(kStoreReadError, {FStorePath, FLastErrorMsg});
-      },
-      FLastErrorMsg,
-      [&] {
-        if (FCurrentKey.Id == 0 || !FStore->Ready(false)) return std::vector<std::string>();
-        return FStore->ChildNames(FCurrentKey.Id);
-      });
+  return ListNames([](TStore& AStore, int64_t AKey) { return AStore.ChildNames(AKey); });
 }
 
 std::vector<std::string> TRegistry::GetValueNames() {
-  return RaiseOnStoreError(
-      [&] {
-        return FormatMessage(kStoreReadError, {FStorePath, FLastErrorMsg});
-      },
-      FLastErrorMsg,
-      [&] {
-        if (FCurrentKey.Id == 0 || !FStore->Ready(false)) return std::vector<std::string>();
-        return FStore->ValueNames(FCurrentKey.Id);
-      });
+  return ListNames([](TStore& AStore, int64_t AKey) { return AStore.ValueNames(AKey); });
 }
 
 bool TRegistry::HasSubKeys() {

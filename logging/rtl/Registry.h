@@ -112,6 +112,9 @@ class TRegistry : public TObject {
   std::optional<TValueRow> FindValue(std::string_view AName);
   template <typename TData>
   void WriteValue(std::string_view AName, int64_t AType, const TData& AData);
+  // The names AList reads for the open key; none when no key is open or no store exists.
+  template <typename TList>
+  std::vector<std::string> ListNames(TList&& AList);
   bool Succeed();
   bool Fail(std::string AReason);
 

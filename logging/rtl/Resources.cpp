@@ -6,7 +6,6 @@
 #include <mutex>
 #include <string>
 
-#include "Checked.h"
 #include "Exceptions.h"
 #include "Utf16.h"
 
@@ -95,15 +94,7 @@ int64_t TResourceStream::Write(const void*, int64_t) { RaiseWriteError(); }
 void TResourceStream::SetSize(int64_t) { RaiseWriteError(); }
 
 int64_t TResourceStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
-  int64_t base = 0;
-  switch (AOrigin) {
-    case TSeekOrigin::soBeginning: base = 0; break;
-    case TSeekOrigin::soCurrent: base = FPosition; break;
-    case TSeekOrigin::soEnd: base = Size(); break;
-  }
-  const int64_t position = CheckedAdd(base, AOffset);
-  if (position < 0) throw EArgumentOutOfRangeException(std::string(messages::SArgumentOutOfRange));
-  FPosition = position;
+  FPosition = SeekTarget(AOffset, AOrigin, FPosition);
   return FPosition;
 }
 

@@ -119,17 +119,21 @@ int64_t TMemoryStream::Write(const void* ABuffer, int64_t ACount) {
   return ACount;
 }
 
-int64_t TMemoryStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
+int64_t TStream::SeekTarget(int64_t AOffset, TSeekOrigin AOrigin, int64_t ACurrent) {
   int64_t base = 0;
   switch (AOrigin) {
     case TSeekOrigin::soBeginning: base = 0; break;
-    case TSeekOrigin::soCurrent: base = FPosition; break;
+    case TSeekOrigin::soCurrent: base = ACurrent; break;
     case TSeekOrigin::soEnd: base = Size(); break;
   }
   const int64_t position = CheckedAdd(base, AOffset);
   if (position < 0) RaiseOutOfRange();
+  return position;
+}
+
+int64_t TMemoryStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
   // Beyond the end is allowed: the next write fills the gap with zeros.
-  FPosition = position;
+  FPosition = SeekTarget(AOffset, AOrigin, FPosition);
   return FPosition;
 }
 

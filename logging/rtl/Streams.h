@@ -33,6 +33,11 @@ class TStream : public TObject {
   int64_t CopyFrom(TStream& ASource, int64_t ACount);
   // Every byte of the stream from its start, whatever its position (which it keeps).
   std::vector<uint8_t> ReadAllBytes();
+
+ protected:
+  // The position a seek of an in-memory stream lands on; raises
+  // EArgumentOutOfRangeException for one before the start.
+  int64_t SeekTarget(int64_t AOffset, TSeekOrigin AOrigin, int64_t ACurrent);
 };
 
 // A growable block of memory.
