@@ -1,6 +1,6 @@
 // Integer parsing of arbitrary text. Beyond not crashing: the 32-bit parser accepts every
-// text the 64-bit parser accepts with a value in 32-bit range and reads the same low 32
-// bits (hexadecimal text may name a bit pattern beyond the signed range), the throwing
+// decimal text the 64-bit parser accepts with a value in 32-bit range, whatever it accepts
+// reads the same low 32 bits as the 64-bit parser, the throwing
 // and defaulting forms agree with the trying one, and what parses prints back to the
 // same value.
 #include <cstddef>
@@ -21,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   const bool narrowOk = didu::TryStrToInt(text, narrow);
   const bool fits =
       wideOk && wide >= std::numeric_limits<int32_t>::min() && wide <= std::numeric_limits<int32_t>::max();
-  if (fits && !narrowOk) __builtin_trap();
+  // Hexadecimal text is a bit pattern of the target width: a 64-bit pattern whose value
+  // happens to lie in 32-bit range is still too wide for the 32-bit parser.
+  const bool hexadecimal = text.find_first_of("$xX") != std::string_view::npos;
+  if (fits && !hexadecimal && !narrowOk) __builtin_trap();
   if (narrowOk && (!wideOk || narrow != static_cast<int32_t>(wide))) __builtin_trap();
 
   try {
