@@ -34,4 +34,8 @@ std::string SysErrorMessage(int AErrorCode) {
   return std::string(strerror_r(AErrorCode, buffer, sizeof buffer));
 }
 
+void RaiseLastOSError(int AErrorCode) {
+  throw EOSError(FormatMessage(messages::SOSError, {std::to_string(AErrorCode), SysErrorMessage(AErrorCode)}));
+}
+
 }  // namespace didu

@@ -86,4 +86,7 @@ DIDU_DECLARE_EXCEPTION(EIniFileException, Exception);
 // The system's description of an errno value, as strerror gives it.
 std::string SysErrorMessage(int AErrorCode);
 
+// Raises EOSError "System Error.  Code: <code>.\r\n<description>" for an errno value.
+[[noreturn]] void RaiseLastOSError(int AErrorCode);
+
 }  // namespace didu

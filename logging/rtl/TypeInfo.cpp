@@ -146,6 +146,17 @@ const TRttiType* TTypeRegistry::FindByName(std::string_view AName) noexcept {
   return found == state.ByName.end() ? nullptr : found->second;
 }
 
+const TRttiType* TTypeRegistry::ClassOf(const TObject* AObject, const TRttiType* AStaticClass) {
+  if (!AObject) return AStaticClass;
+  TRttiType* dynamicClass = const_cast<TRttiType*>(AObject->ClassType());
+  if (dynamicClass != AStaticClass && !dynamicClass->IsRegistered() && AStaticClass &&
+      dynamicClass->Parent() != AStaticClass && AStaticClass->InheritsFrom(dynamicClass->Parent())) {
+    std::unique_lock lock(State().Lock);
+    dynamicClass->SetParent(AStaticClass);
+  }
+  return dynamicClass;
+}
+
 void TTypeRegistry::IndexName(const TRttiType& AType) {
   auto& state = State();
   std::unique_lock lock(state.Lock);

@@ -276,6 +276,10 @@ class TTypeRegistry {
   static TRttiType* Find(std::type_index ACppType) noexcept;
   // A registered type by name (case-insensitive), or nullptr.
   static const TRttiType* FindByName(std::string_view AName) noexcept;
+  // The class of an object, or AStaticClass for a nil one. A class never registered is
+  // known only by its C++ name; the static class of a reference to it is the best
+  // ancestor known for it, so it becomes its parent.
+  static const TRttiType* ClassOf(const TObject* AObject, const TRttiType* AStaticClass);
   // Keeps a name lookup for a type registered through the builders.
   static void IndexName(const TRttiType& AType);
 };

@@ -379,12 +379,13 @@ void TValue::Assign(const T& AValue) {
     FType = TypeInfoOf<TClass>();
     FClass = AValue;
   } else if constexpr (detail::IsObjectPointer<T>) {
-    FType = TypeInfoOf<std::remove_cv_t<std::remove_pointer_t<T>>>();
+    // An object is typed by its own class; a nil reference by the reference's class.
     FObject = const_cast<TObject*>(static_cast<const TObject*>(AValue));
+    FType = TTypeRegistry::ClassOf(FObject, TypeInfoOf<std::remove_cv_t<std::remove_pointer_t<T>>>());
   } else if constexpr (std::is_base_of_v<TObject, T>) {
     // An object passed by reference is logged as a reference to it.
-    FType = TypeInfoOf<T>();
     FObject = const_cast<TObject*>(static_cast<const TObject*>(&AValue));
+    FType = TTypeRegistry::ClassOf(FObject, TypeInfoOf<T>());
   } else if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>) {
     FType = TypeInfoOf<T>();
     FPointer = reinterpret_cast<const void*>(AValue);

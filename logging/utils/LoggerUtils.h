@@ -1,6 +1,6 @@
 // TQLXLoggerUtils: the static utility class of the logger. Its operations are defined one
 // concern per file: Stopwatch.cpp, Probes.cpp, MemoryProbe.cpp, SystemInformation.cpp,
-// Encodings.cpp, Files.cpp, OutputTargets.cpp, Resources.cpp, StripHtml.cpp.
+// Encodings.cpp, Files.cpp, OutputTargets.cpp, Resources.cpp, StripHtml.cpp, LineAssembly.cpp.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "rtl/Streams.h"
 #include "utils/LogTypes.h"
+#include "utils/OutputInformation.h"
 
 namespace didu {
 
@@ -33,6 +34,11 @@ class TQLXLoggerUtils {
   static std::string GetSystemInformation();
   static std::string GetCurrentLangID();
   static std::string GetIPAddress();
+
+  // Log line assembly.
+  static std::string GetConcatenatedLogMessage(const TQLXLoggerOutputInformation& AOutputInformation, bool AIndent,
+                                               char16_t ADelimiter);
+  static std::string GetIndent(int32_t AIndent);
 
   // Binary payload encodings.
   static std::string ExtractPicture(std::string_view AValue);

@@ -17,17 +17,25 @@ using TQLXLoggerStringArray = std::vector<std::string>;
 // The entry's colour as $AARRGGBB (red in bits 16-23, blue in the lowest byte); 0 means no
 // colour. It is never converted to the window system's native layout.
 struct TQLXLoggerOutputParameters {
-  uint32_t Color = 0;
+  uint32_t Color;
 
-  static constexpr TQLXLoggerOutputParameters Create(uint32_t AColor) noexcept { return {AColor}; }
-  static constexpr TQLXLoggerOutputParameters Default() noexcept { return {0x00000000}; }
-  static constexpr TQLXLoggerOutputParameters Trace() noexcept { return {0xFF0000FF}; }
-  static constexpr TQLXLoggerOutputParameters Debug() noexcept { return {0xFF2E8B57}; }
-  static constexpr TQLXLoggerOutputParameters Info() noexcept { return {0x00000000}; }
-  static constexpr TQLXLoggerOutputParameters Warning() noexcept { return {0xFFFFA500}; }
-  static constexpr TQLXLoggerOutputParameters Error() noexcept { return {0xFFFF0000}; }
-  static constexpr TQLXLoggerOutputParameters Exception() noexcept { return {0xFF8B008B}; }
-  static constexpr TQLXLoggerOutputParameters Custom() noexcept { return {0xFFF0F8FF}; }
+  // Explicit and without a default, so that "{}" in a logging call always means an empty
+  // name or validation list, never a colour.
+  constexpr explicit TQLXLoggerOutputParameters(uint32_t AColor) noexcept : Color(AColor) {}
+
+  static constexpr TQLXLoggerOutputParameters Create(uint32_t AColor) noexcept {
+    return TQLXLoggerOutputParameters(AColor);
+  }
+  static constexpr TQLXLoggerOutputParameters Default() noexcept { return TQLXLoggerOutputParameters(0x00000000); }
+  static constexpr TQLXLoggerOutputParameters Trace() noexcept { return TQLXLoggerOutputParameters(0xFF0000FF); }
+  static constexpr TQLXLoggerOutputParameters Debug() noexcept { return TQLXLoggerOutputParameters(0xFF2E8B57); }
+  static constexpr TQLXLoggerOutputParameters Info() noexcept { return TQLXLoggerOutputParameters(0x00000000); }
+  static constexpr TQLXLoggerOutputParameters Warning() noexcept { return TQLXLoggerOutputParameters(0xFFFFA500); }
+  static constexpr TQLXLoggerOutputParameters Error() noexcept { return TQLXLoggerOutputParameters(0xFFFF0000); }
+  static constexpr TQLXLoggerOutputParameters Exception() noexcept {
+    return TQLXLoggerOutputParameters(0xFF8B008B);
+  }
+  static constexpr TQLXLoggerOutputParameters Custom() noexcept { return TQLXLoggerOutputParameters(0xFFF0F8FF); }
 
   constexpr bool operator==(const TQLXLoggerOutputParameters&) const noexcept = default;
 };
@@ -38,7 +46,7 @@ struct TQLXLoggerOutputInformation {
   TQLXLoggerLogLevel LogLevel = TQLXLoggerLogLevel::All;
   int32_t Indent = 0;
   TQLXLoggerStringArray ValueNames;
-  TQLXLoggerOutputParameters OutputParameters;
+  TQLXLoggerOutputParameters OutputParameters = TQLXLoggerOutputParameters::Default();
   std::string TimeStampOutput;
   std::string ProcessIDOutput;
   std::string MemoryUsageOutput;

@@ -90,8 +90,7 @@ using TInterfaceList = std::unique_ptr<ifaddrs, TInterfaceListDeleter>;
 TInterfaceList ReadInterfaceList() {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) {
-    int error = errno;
-    throw EOSError(FormatMessage(messages::SOSError, {std::to_string(error), SysErrorMessage(error)}));
+    RaiseLastOSError(errno);
   }
   return TInterfaceList(list);
 }

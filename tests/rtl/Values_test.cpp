@@ -171,16 +171,28 @@ TEST(TValue, RecordsAreCopiedAndReadThroughTheirFields) {
   EXPECT_EQ(copy.GetReferenceToRawData(), value.GetReferenceToRawData());
 }
 
-TEST(TValue, ObjectsKeepTheirStaticTypeAndReportTheirClass) {
+TEST(TValue, ObjectsAreTypedByTheirOwnClassNilReferencesByTheirs) {
   TShape shape;
   TPersistent* asBase = &shape;
   TValue value(asBase);
   EXPECT_TRUE(value.IsObject());
-  EXPECT_EQ(value.TypeName(), "TPersistent");
-  EXPECT_EQ(value.AsObject()->ClassName(), "TShape");
+  EXPECT_EQ(value.TypeName(), "TShape");
+  EXPECT_EQ(value.AsObject(), &shape);
+  TPersistent* nilBase = nullptr;
+  EXPECT_EQ(TValue(nilBase).TypeName(), "TPersistent");
   TShape* nilShape = nullptr;
   EXPECT_TRUE(TValue(nilShape).IsType<TPersistent*>());
   EXPECT_FALSE(TValue(nilShape).IsType<TComponent*>());
+}
+
+TEST(TValue, AnUnregisteredClassLearnsItsParentFromTheReference) {
+  class TUnnamedShape : public TShape {};
+  TUnnamedShape shape;
+  TShape* reference = &shape;
+  const TValue value(reference);
+  EXPECT_EQ(value.TypeName(), "TUnnamedShape");
+  EXPECT_EQ(value.TypeInfo()->Parent(), TypeInfoOf<TShape>());
+  EXPECT_TRUE(value.TypeInfo()->InheritsFrom(TypeInfoOf<TPersistent>()));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(OutputInformation, CreateSetsItsThirteenFieldsAndNoRenderedText) {
   EXPECT_EQ(record.LogLevel, TQLXLoggerLogLevel::Warning);
   EXPECT_TRUE(record.ValueOutput.empty() && record.TimeStampOutput.empty() && record.TypeOutput.empty());
 
-  const auto formatEntry = TQLXLoggerOutputInformation::Create({}, {}, {}, "", {}, 0, TDateTime(0), 0, 0, 0, "", "",
+  const auto formatEntry = TQLXLoggerOutputInformation::Create({}, {}, TQLXLoggerOutputParameters::Default(), "", {}, 0, TDateTime(0), 0, 0, 0, "", "",
                                                                TQLXLoggerLogLevel::Info);
   EXPECT_TRUE(formatEntry.ValueNames.empty());
 }

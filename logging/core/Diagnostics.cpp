@@ -1,0 +1,95 @@
+// Timers and the diagnostic entries of level All: process, thread, memory, system,
+// locale, date-time and separator.
+#include "core/Logger.h"
+#include "rtl/Checked.h"
+#include "utils/LoggerUtils.h"
+
+namespace didu {
+
+namespace {
+constexpr std::string_view kSeparator = "-----------------------------------------";
+
+// Microseconds get a text of the same pattern as the other units: without one the
+// entry would take an ID and show nothing.
+std::string_view DefaultTimerFormat(TQLXLoggerTimerMode AMode) {
+  switch (AMode) {
+    case TQLXLoggerTimerMode::lsmTicks:
+      return "Elapsed ticks: {%d}";
+    case TQLXLoggerTimerMode::lsmMicroseconds:
+      return "Elapsed time: {%d} \u00B5s";
+    case TQLXLoggerTimerMode::lsmMilliseconds:
+      return "Elapsed time: {%d} ms";
+  }
+  return {};
+}
+}  // namespace
+
+void TQLXCustomLogger::LogDiagnostic(bool ALogResult, std::string_view AFormat, std::string_view ADefaultFormat,
+                                     const TQLXLoggerValueArray& AValues) {
+  if (!ALogResult || !PassesGate(TQLXLoggerLogLevel::All)) return;
+  LogInternalFormat(AFormat.empty() ? ADefaultFormat : AFormat, AValues, TQLXLoggerLogLevel::All,
+                    TQLXLoggerOutputParameters::Default(), {}, std::to_string(FRootID));
+  AdvanceRootID();
+}
+
+void TQLXCustomLogger::StartTimer() {
+  TQLXLoggerUtils::StartTimer();
+  FTimeCall = 0;
+  StartInternalTimer();
+}
+
+bool TQLXCustomLogger::IsTimerRunning() const { return TQLXLoggerUtils::IsTimerRunning(); }
+
+int64_t TQLXCustomLogger::GetTimer(bool ALogResult, TQLXLoggerTimerMode AMode, std::string_view AFormat) {
+  const int64_t value = TQLXLoggerUtils::GetTimer(AMode);
+  LogDiagnostic(ALogResult, AFormat, DefaultTimerFormat(AMode), {TValue(value)});
+  return value;
+}
+
+int64_t TQLXCustomLogger::StopTimer(bool ALogResult, TQLXLoggerTimerMode AMode, std::string_view AFormat) {
+  const int64_t value = TQLXLoggerUtils::StopTimer(AMode);
+  StopInternalTimer();
+  LogDiagnostic(ALogResult, AFormat, DefaultTimerFormat(AMode), {TValue(value)});
+  return value;
+}
+
+void TQLXCustomLogger::LogProcessID(std::string_view AFormat) {
+  if (!PassesGate(TQLXLoggerLogLevel::All)) return;
+  LogDiagnostic(true, AFormat, "{%s}", {TValue(TQLXLoggerUtils::GetProcessID())});
+}
+
+void TQLXCustomLogger::LogThreadID(std::string_view AFormat) {
+  if (!PassesGate(TQLXLoggerLogLevel::All)) return;
+  LogDiagnostic(true, AFormat, "{%s}", {TValue(TQLXLoggerUtils::GetThreadID())});
+}
+
+void TQLXCustomLogger::LogMemoryUsage(std::string_view AFormat) {
+  if (!PassesGate(TQLXLoggerLogLevel::All)) return;
+  FMemoryUsage = TQLXLoggerUtils::GetMemoryUsage();
+  LogDiagnostic(true, AFormat, "Memory usage: {%bt}", {TValue(FMemoryUsage)});
+}
+
+uint32_t TQLXCustomLogger::LogMemoryUsageDifference(bool ALogResult, std::string_view AFormat) {
+  const uint32_t difference = CheckedSub(TQLXLoggerUtils::GetMemoryUsage(), FMemoryUsage);
+  LogDiagnostic(ALogResult, AFormat, "Memory usage: {%bt}", {TValue(difference)});
+  return difference;
+}
+
+void TQLXCustomLogger::LogSystemInformation(std::string_view AFormat) {
+  if (!PassesGate(TQLXLoggerLogLevel::All)) return;
+  LogDiagnostic(true, AFormat, "{%s}", {TValue(TQLXLoggerUtils::GetSystemInformation())});
+}
+
+void TQLXCustomLogger::LogCurrentLocale(std::string_view AFormat) {
+  if (!PassesGate(TQLXLoggerLogLevel::All)) return;
+  LogDiagnostic(true, AFormat, "{%s}", {TValue(TQLXLoggerUtils::GetCurrentLangID())});
+}
+
+void TQLXCustomLogger::LogCurrentDateTime(std::string_view AFormat) {
+  if (!PassesGate(TQLXLoggerLogLevel::All)) return;
+  LogDiagnostic(true, AFormat, "{%dt}", {TValue(GetNow())});
+}
+
+void TQLXCustomLogger::LogSeparator() { LogDiagnostic(true, {}, kSeparator, {}); }
+
+}  // namespace didu

@@ -1,0 +1,66 @@
+#include "core/FormatLanguage.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/CompiledFormat.h"
+#include "core/FormatLanguageRules.h"
+#include "rtl/FormatFloat.h"
+#include "rtl/Utf16.h"
+
+namespace didu {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kSizeUnits = {"Bytes", "KB", "MB", "GB", "TB"};
+constexpr size_t kLargestUnit = kSizeUnits.size() - 1;
+
+// Room for a typical tag result (a date-time, a short entry text) without regrowing.
+constexpr size_t kReservePerTag = 64;
+
+// The unit a forced format names; anything else stays in bytes.
+size_t ForcedUnit(std::string_view AForceFormat) {
+  for (size_t unit = 1; unit <= kLargestUnit; ++unit)
+    if (SameTextAscii(AForceFormat, kSizeUnits[unit])) return unit;
+  return 0;
+}
+
+}  // namespace
+
+std::string RenderOutputFormat(std::string_view AFormat, std::span<const TValue> AValues, TFormatHost& AHost) {
+  if (AFormat.find('{') == std::string_view::npos) return std::string(AFormat);
+  const TCompiledFormatUse compiled(AFormat);
+  static const TValue kEmptyValue;
+
+  std::string output;
+  output.reserve(compiled->LiteralSize() + kReservePerTag * std::min<size_t>(compiled->Tags().size(), 16));
+  // Every tag takes the next value, so the cursor is the tag's index.
+  size_t cursor = 0;
+  for (const TCompiledTag& tag : compiled->Tags()) {
+    output += tag.LiteralBefore;
+    const TValue& value = cursor < AValues.size() ? AValues[cursor] : kEmptyValue;
+    ++cursor;
+    AppendTagResult(tag, value, AHost, output);
+  }
+  output += compiled->LiteralAfter();
+  return output;
+}
+
+std::string FormatSize(long double ASize, std::string_view AForceFormat, std::string_view ADecimals) {
+  if (ASize <= -1) return {};
+  size_t unit = 0;
+  if (AForceFormat.empty()) {
+    // Scaling stops at the largest unit, so a petabyte shows as 1024.00 TB.
+    for (; ASize >= 1024 && unit < kLargestUnit; ++unit) ASize /= 1024;
+  } else {
+    unit = ForcedUnit(AForceFormat);
+    for (size_t step = 0; step < unit; ++step) ASize /= 1024;
+  }
+  std::string text = unit == 0 ? FloatToStrF(ASize, TFloatFormat::ffGeneral, 15, 0)
+                               : FormatFloat(ADecimals.empty() ? std::string_view("0.00") : ADecimals, ASize);
+  text += ' ';
+  text += kSizeUnits[unit];
+  return text;
+}
+
+}  // namespace didu

@@ -1,0 +1,16 @@
+// The rules of the tag language: what one tag renders for the value at the cursor.
+#pragma once
+
+#include <string>
+
+#include "core/CompiledFormat.h"
+#include "core/FormatLanguage.h"
+#include "rtl/Values.h"
+
+namespace didu {
+
+// Appends the tag's result for AValue to AOutput; a value the tag's rule does not accept
+// appends nothing. Errors of the platform routines propagate.
+void AppendTagResult(const TCompiledTag& ATag, const TValue& AValue, TFormatHost& AHost, std::string& AOutput);
+
+}  // namespace didu

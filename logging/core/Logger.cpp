@@ -1,0 +1,152 @@
+// The logger's life, properties, indentation and level entry points.
+#include "core/Logger.h"
+
+#include "handlers/ConsoleOutputHandler.h"
+#include "rtl/Checked.h"
+#include "rtl/DateTime.h"
+#include "rtl/Reflection.h"
+#include "utils/LoggerUtils.h"
+
+namespace didu {
+
+namespace {
+constexpr TQLXLoggerOutputs kDefaultOutputs{TQLXLoggerOutput::loTimeStamp, TQLXLoggerOutput::loLogLevel,
+                                            TQLXLoggerOutput::loName, TQLXLoggerOutput::loValue,
+                                            TQLXLoggerOutput::loType};
+constexpr auto kAllFilters = TQLXLoggerFilters::FromBits(15);
+}  // namespace
+
+TQLXCustomLogger::TQLXCustomLogger()
+    : FIPAddress(TQLXLoggerUtils::GetIPAddress()),
+      FOutputs(kDefaultOutputs),
+      FOutputFormats(std::make_unique<TQLXLoggerOutputFormats>()),
+      FFilters(kAllFilters),
+      FLogLevelFilters(AllLogLevels) {
+  RegisterOutputHandlerClass(TypeInfoOf<TQLXLoggerConsoleOutputHandler>());
+}
+
+TQLXCustomLogger::~TQLXCustomLogger() {
+  DestroyApplicationEvents();
+  FOutputHandlers.clear();
+  // First to last, as the owning list frees them.
+  for (auto& handler : FManagedOutputHandlers) handler.reset();
+  FManagedOutputHandlers.clear();
+}
+
+std::string TQLXCustomLogger::GetVersion() const { return "2.6.1"; }
+
+TDateTime TQLXCustomLogger::GetNow() const { return FUtcTimeStamp ? NowUTC() : Now(); }
+
+void TQLXCustomLogger::Indent() {
+  if (FActive) FIndent = CheckedAdd(FIndent, 1);
+}
+
+void TQLXCustomLogger::Unindent() {
+  if (FActive && FIndent > 0) --FIndent;
+}
+
+void TQLXCustomLogger::SetExceptionHandling(bool AValue) {
+  if (AValue == FExceptionHandling) return;
+  FExceptionHandling = AValue;
+  if (AValue)
+    CreateApplicationEvents();
+  else
+    DestroyApplicationEvents();
+}
+
+void TQLXCustomLogger::CreateApplicationEvents() {}
+
+void TQLXCustomLogger::DestroyApplicationEvents() {}
+
+// ---- Level entry points
+
+bool TQLXCustomLogger::PassesGate(TQLXLoggerLogLevel ALogLevel) const noexcept {
+  return FActive && FLogLevelFilters.Contains(ALogLevel);
+}
+
+void TQLXCustomLogger::AdvanceRootID() { FRootID = CheckedAdd(FRootID, 1); }
+
+void TQLXCustomLogger::LogLevelCall(const TValue& AValue, TQLXLoggerLogLevel ALogLevel,
+                                    const TQLXLoggerOutputParameters& AOutputParameters,
+                                    const TQLXLoggerStringArray& APropertyNames,
+                                    const TQLXLoggerBaseValidationArray& AValidations) {
+  if (!PassesGate(ALogLevel)) return;
+  SaveTime();
+  LogInternal(AValue, std::string(), ALogLevel, AOutputParameters, APropertyNames, AValidations,
+              std::to_string(FRootID));
+  AdvanceRootID();
+  SaveTimeCall();
+}
+
+void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLoggerValueArray& AValues,
+                                          TQLXLoggerLogLevel ALogLevel,
+                                          const TQLXLoggerOutputParameters& AOutputParameters,
+                                          const TQLXLoggerBaseValidationArray& AValidations) {
+  if (!PassesGate(ALogLevel)) return;
+  SaveTime();
+  LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, std::to_string(FRootID));
+  AdvanceRootID();
+  SaveTimeCall();
+}
+
+#define DIDU_DEFINE_LEVEL_ENTRY_POINTS(Level)                                                                      \
+  void TQLXCustomLogger::Level(const TValue& AValue, const TQLXLoggerStringArray& APropertyNames,                  \
+                               const TQLXLoggerBaseValidationArray& AValidations) {                                \
+    Level(AValue, TQLXLoggerOutputParameters::Level(), APropertyNames, AValidations);                              \
+  }                                                                                                                \
+  void TQLXCustomLogger::Level(const TValue& AValue, const TQLXLoggerOutputParameters& AOutputParameters,          \
+                               const TQLXLoggerStringArray& APropertyNames,                                        \
+                               const TQLXLoggerBaseValidationArray& AValidations) {                                \
+    LogLevelCall(AValue, TQLXLoggerLogLevel::Level, AOutputParameters, APropertyNames, AValidations);             \
+  }                                                                                                                \
+  void TQLXCustomLogger::Level##Values(const TQLXLoggerValueArray& AValues,                                        \
+                                       const TQLXLoggerOutputParameters& AOutputParameters,                        \
+                                       const TQLXLoggerStringArray& APropertyNames,                                \
+                                       const TQLXLoggerBaseValidationArray& AValidations) {                        \
+    for (const TValue& value : AValues) Level(value, AOutputParameters, APropertyNames, AValidations);             \
+  }                                                                                                                \
+  void TQLXCustomLogger::Level##Values(const TQLXLoggerValueArray& AValues,                                        \
+                                       const TQLXLoggerStringArray& APropertyNames,                                \
+                                       const TQLXLoggerBaseValidationArray& AValidations) {                        \
+    Level##Values(AValues, TQLXLoggerOutputParameters::Level(), APropertyNames, AValidations);                     \
+  }                                                                                                                \
+  void TQLXCustomLogger::Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues,              \
+                                       const TQLXLoggerOutputParameters& AOutputParameters,                        \
+                                       const TQLXLoggerBaseValidationArray& AValidations) {                        \
+    LogLevelFormatCall(AFormat, AValues, TQLXLoggerLogLevel::Level, AOutputParameters, AValidations);              \
+  }                                                                                                                \
+  void TQLXCustomLogger::Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues,              \
+                                       const TQLXLoggerBaseValidationArray& AValidations) {                        \
+    Level##Format(AFormat, AValues, TQLXLoggerOutputParameters::Level(), AValidations);                            \
+  }
+
+DIDU_DEFINE_LEVEL_ENTRY_POINTS(Info)
+DIDU_DEFINE_LEVEL_ENTRY_POINTS(Error)
+DIDU_DEFINE_LEVEL_ENTRY_POINTS(Warning)
+DIDU_DEFINE_LEVEL_ENTRY_POINTS(Trace)
+DIDU_DEFINE_LEVEL_ENTRY_POINTS(Debug)
+DIDU_DEFINE_LEVEL_ENTRY_POINTS(Exception)
+DIDU_DEFINE_LEVEL_ENTRY_POINTS(Custom)
+
+#undef DIDU_DEFINE_LEVEL_ENTRY_POINTS
+
+}  // namespace didu
+
+// Published in the order a component stream writes them.
+DIDU_REFLECT(Logger) {
+  using namespace didu;
+  using L = TQLXCustomLogger;
+  ReflectClass<L, TPersistent>("TQLXCustomLogger")
+      .Published("Active", &L::Active, &L::SetActive)
+      .Published("Outputs", &L::Outputs, &L::SetOutputs)
+      .Published("Filters", &L::Filters, &L::SetFilters)
+      .Published("LogLevelFilters", &L::LogLevelFilters, &L::SetLogLevelFilters)
+      .Published("OutputFormats", &L::OutputFormats,
+                 [](L& ALogger, TQLXLoggerOutputFormats* AFormats) { ALogger.SetOutputFormats(AFormats); })
+      .Published("TimeStampOutputMode", &L::TimeStampOutputMode, &L::SetTimeStampOutputMode)
+      .Published("ExceptionHandling", &L::ExceptionHandling, &L::SetExceptionHandling)
+      .Published("CustomLogLevel", &L::CustomLogLevel, &L::SetCustomLogLevel)
+      .Default(int32_t{0})
+      .Public("UtcTimeStamp", &L::UtcTimeStamp, &L::SetUtcTimeStamp)
+      .Constructor<>();
+}

@@ -1,0 +1,157 @@
+// From a value to a dispatched entry: dispatch by kind, validations, the entry record.
+#include "core/Logger.h"
+#include "rtl/CaseFolding.h"
+#include "utils/LoggerUtils.h"
+
+namespace didu {
+
+namespace {
+
+bool IsException(const TValue& AValue) {
+  return dynamic_cast<const didu::Exception*>(AValue.AsObject()) != nullptr;
+}
+
+// Leading and trailing characters of code 32 or below removed.
+std::string_view TrimControls(std::string_view AText) {
+  while (!AText.empty() && static_cast<unsigned char>(AText.front()) <= 32) AText.remove_prefix(1);
+  while (!AText.empty() && static_cast<unsigned char>(AText.back()) <= 32) AText.remove_suffix(1);
+  return AText;
+}
+
+}  // namespace
+
+void TQLXCustomLogger::LogInternal(const TValue& AValue, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
+                                   const TQLXLoggerOutputParameters& AOutputParameters,
+                                   const TQLXLoggerStringArray& APropertyNames,
+                                   const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID) {
+  if (AValue.IsEmpty()) return;
+  if (AValue.IsObject()) {
+    if (IsException(AValue))
+      LogValue(AValue, AValueName, ALogLevel, AOutputParameters, AValidations, AID);
+    else
+      LogObject(AValue.AsObject(), AValueName, ALogLevel, AOutputParameters, APropertyNames, AValidations, AID);
+  } else if (AValue.Kind() == TTypeKind::tkRecord) {
+    LogRecord(AValue, AValueName, ALogLevel, AOutputParameters, APropertyNames, AValidations, AID);
+  } else if (AValue.IsArray()) {
+    LogArray(AValue, AValueName, ALogLevel, AOutputParameters, APropertyNames, AValidations, AID);
+  } else {
+    LogValue(AValue, AValueName, ALogLevel, AOutputParameters, AValidations, AID);
+  }
+}
+
+TQLXLoggerOutputInformation TQLXCustomLogger::MakeEntry(TQLXLoggerValueArray AValues,
+                                                        TQLXLoggerStringArray AValueNames,
+                                                        const TQLXLoggerOutputParameters& AOutputParameters,
+                                                        std::string AFormat, const std::string& AID,
+                                                        TQLXLoggerLogLevel ALogLevel) const {
+  // The time stamp comes first, then the probes in this order.
+  const TDateTime timeStamp = GetNow();
+  const uint32_t processID = TQLXLoggerUtils::GetProcessID();
+  const uint32_t threadID = TQLXLoggerUtils::GetThreadID();
+  const uint32_t memoryUsage = TQLXLoggerUtils::GetMemoryUsage();
+  return TQLXLoggerOutputInformation::Create(std::move(AValues), std::move(AValueNames), AOutputParameters,
+                                             std::move(AFormat), FOutputs, FIndent, timeStamp, processID, threadID,
+                                             memoryUsage, AID, FIPAddress, ALogLevel);
+}
+
+void TQLXCustomLogger::LogValue(const TValue& AValue, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
+                                const TQLXLoggerOutputParameters& AOutputParameters,
+                                const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID) {
+  bool valid = true;
+  std::string format;
+  // Every validation lends its format, even after one has refused; only the verdicts
+  // stop at the first refusal.
+  for (const QLXLoggerBaseValidation* validation : AValidations) {
+    if (validation) format += validation->GetFormat(AValue);
+    format += ' ';
+    if (valid) valid = ValidateValue(AValue, ALogLevel, validation);
+  }
+  if (!valid) return;
+  auto entry = MakeEntry({AValue}, {AValueName}, AOutputParameters, std::string(TrimControls(format)), AID, ALogLevel);
+  ParseOutputResult(entry);
+  LogOutputInformation(entry);
+}
+
+void TQLXCustomLogger::LogInternalValue(const TValue& AValue, const std::string& AValueName,
+                                        TQLXLoggerLogLevel ALogLevel,
+                                        const TQLXLoggerOutputParameters& AOutputParameters,
+                                        const TQLXLoggerStringArray& APropertyNames,
+                                        const TQLXLoggerBaseValidationArray& AValidations,
+                                        const TAttributes& AAttributes, const std::string& AID) {
+  bool log = APropertyNames.empty() || FindPropertyName(APropertyNames, AValueName) >= 0;
+  TQLXLoggerBaseValidationArray validations = AValidations;
+  if (log) {
+    for (const TAttributePtr& attribute : AAttributes) {
+      if (const auto* formatting = dynamic_cast<const QLXLoggerFormattingAttribute*>(attribute.get())) {
+        // The member's ordinary entry is replaced by the formatted one.
+        Indent();
+        LogInternalFormat(formatting->GetFormat(AValue), {AValue}, ALogLevel, AOutputParameters, AValidations, AID);
+        Unindent();
+        log = false;
+      }
+      if (const auto* validation = dynamic_cast<const QLXLoggerBaseValidation*>(attribute.get()))
+        validations.push_back(validation);
+    }
+  }
+  if (!log) return;
+  Indent();
+  LogInternal(AValue, AValueName, ALogLevel, AOutputParameters, {}, validations, AID);
+  Unindent();
+}
+
+int TQLXCustomLogger::FindPropertyName(const TQLXLoggerStringArray& APropertyNames, std::string_view AName) {
+  const std::string wanted = FoldNameCase(AName);
+  for (size_t i = 0; i < APropertyNames.size(); ++i)
+    if (FoldNameCase(APropertyNames[i]) == wanted) return static_cast<int>(i);
+  return -1;
+}
+
+void TQLXCustomLogger::LogInternalFormat(std::string_view AFormat, const TQLXLoggerValueArray& AValues,
+                                         TQLXLoggerLogLevel ALogLevel,
+                                         const TQLXLoggerOutputParameters& AOutputParameters,
+                                         const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID) {
+  bool valid = true;
+  if (AValues.size() == 1) {
+    for (size_t i = 0; valid && i < AValidations.size(); ++i)
+      valid = ValidateValue(AValues[0], ALogLevel, AValidations[i]);
+  } else {
+    // Value I is judged by validation I alone; values without one pass.
+    for (size_t i = 0; valid && i < AValues.size(); ++i)
+      valid = ValidateValue(AValues[i], ALogLevel, i < AValidations.size() ? AValidations[i] : nullptr);
+  }
+  if (!valid) return;
+  auto entry = MakeEntry(AValues, {}, AOutputParameters, std::string(AFormat), AID, ALogLevel);
+  ParseOutputResult(entry);
+  LogOutputInformation(entry);
+}
+
+bool TQLXCustomLogger::LogFormatter(const TValue& AValue, TQLXLoggerLogLevel ALogLevel,
+                                    const TQLXLoggerOutputParameters& AOutputParameters,
+                                    const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID,
+                                    const TAttributes& AAttributes, bool& ALogValue, bool& AUseFilters,
+                                    TQLXLoggerFilters& AFilters) {
+  bool logMembers = true;
+  for (const TAttributePtr& attribute : AAttributes) {
+    if (const auto* formatting = dynamic_cast<const QLXLoggerFormattingAttribute*>(attribute.get())) {
+      LogInternalFormat(formatting->GetFormat(AValue), {AValue}, ALogLevel, AOutputParameters, AValidations, AID);
+      logMembers = formatting->LogProperties();
+      ALogValue = !logMembers;
+    }
+    if (const auto* filter = dynamic_cast<const QLXLoggerClassFilter*>(attribute.get())) {
+      AUseFilters = true;
+      AFilters = filter->Filter();
+    }
+  }
+  return logMembers;
+}
+
+bool TQLXCustomLogger::ValidateValue(const TValue& AValue, TQLXLoggerLogLevel ALogLevel,
+                                     const QLXLoggerBaseValidation* AValidation) {
+  if (!AValidation) return true;
+  const bool levelMatches = AValidation->FLogLevel == ALogLevel || AValidation->FLogLevel == TQLXLoggerLogLevel::All;
+  // The check runs even when the level does not match.
+  const bool passed = AValidation->Validate(AValue);
+  return levelMatches && (AValidation->FReverseCondition ? passed : !passed);
+}
+
+}  // namespace didu

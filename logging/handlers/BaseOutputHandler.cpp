@@ -1,0 +1,52 @@
+#include "handlers/BaseOutputHandler.h"
+
+#include <mutex>
+
+#include "rtl/Reflection.h"
+#include "utils/LoggerUtils.h"
+
+namespace didu {
+
+namespace {
+
+constexpr unsigned kHighestLevelOrdinal = static_cast<unsigned>(TQLXLoggerLogLevel::Custom);
+
+}  // namespace
+
+TQLXLoggerBaseOutputHandler::TQLXLoggerBaseOutputHandler() = default;
+
+TQLXLoggerBaseOutputHandler::~TQLXLoggerBaseOutputHandler() = default;
+
+void TQLXLoggerBaseOutputHandler::Log(const TQLXLoggerOutputInformation& AOutputInformation) {
+  if (!FActive) return;
+  // The set keeps eight bits only, so an ordinal past the last level must be refused
+  // before the set is asked: it would otherwise alias a real level's bit.
+  const TQLXLoggerLogLevel level = AOutputInformation.LogLevel;
+  if (static_cast<unsigned>(level) > kHighestLevelOrdinal || !FLogLevelFilters.Contains(level)) return;
+
+  std::lock_guard lock(FCriticalSection);
+  LogOutput(AOutputInformation);
+}
+
+void TQLXLoggerBaseOutputHandler::Clear() {}
+
+void TQLXLoggerBaseOutputHandler::SetActive(bool AValue) { FActive = AValue; }
+
+std::string TQLXLoggerBaseOutputHandler::DoStripHtml(std::string_view AValue) const {
+  return FStripHtml ? TQLXLoggerUtils::StripHTML(AValue) : std::string(AValue);
+}
+
+}  // namespace didu
+
+// The abstract base is described for the component stream but never registered by name:
+// a configuration cannot create a handler that has no LogOutput.
+DIDU_REFLECT(TQLXLoggerBaseOutputHandler) {
+  using namespace didu;
+  using THandler = TQLXLoggerBaseOutputHandler;
+  ReflectClass<THandler, TPersistent>("TQLXLoggerBaseOutputHandler")
+      .Published("Active", &THandler::Active, &THandler::SetActive)
+      .Published("ApplyOutputParameters", &THandler::ApplyOutputParameters, &THandler::SetApplyOutputParameters)
+      .Published("Name", &THandler::Name, &THandler::SetName)
+      .Published("StripHtml", &THandler::StripHtml, &THandler::SetStripHtml)
+      .Default(false);
+}

@@ -1,0 +1,57 @@
+// TQLXLoggerBaseOutputHandler: the abstract base of every output handler. It owns the
+// gate (active switch and level filter) and the lock, so concrete handlers only write.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "rtl/Classes.h"
+#include "utils/LogTypes.h"
+#include "utils/OutputInformation.h"
+
+namespace didu {
+
+class TQLXLoggerBaseOutputHandler : public TPersistent {
+ public:
+  TQLXLoggerBaseOutputHandler();
+  ~TQLXLoggerBaseOutputHandler() override;
+  TQLXLoggerBaseOutputHandler(const TQLXLoggerBaseOutputHandler&) = delete;
+  TQLXLoggerBaseOutputHandler& operator=(const TQLXLoggerBaseOutputHandler&) = delete;
+
+  // The gate, called by the logger's dispatch for each entry: writes the entry through
+  // LogOutput under the handler's lock when the handler is active and accepts the level.
+  // Errors of LogOutput pass on after the lock is released.
+  void Log(const TQLXLoggerOutputInformation& AOutputInformation);
+
+  // Discards what the handler has written so far; the base has nothing to discard.
+  virtual void Clear();
+
+  bool Active() const noexcept { return FActive; }
+  virtual void SetActive(bool AValue);
+  const std::string& Name() const noexcept { return FName; }
+  void SetName(const std::string& AValue) { FName = AValue; }
+  bool ApplyOutputParameters() const noexcept { return FApplyOutputParameters; }
+  void SetApplyOutputParameters(bool AValue) noexcept { FApplyOutputParameters = AValue; }
+  bool StripHtml() const noexcept { return FStripHtml; }
+  void SetStripHtml(bool AValue) noexcept { FStripHtml = AValue; }
+  TQLXLoggerLogLevelFilters LogLevelFilters() const noexcept { return FLogLevelFilters; }
+  void SetLogLevelFilters(TQLXLoggerLogLevelFilters AValue) noexcept { FLogLevelFilters = AValue; }
+
+ protected:
+  // The finished line without HTML mark-up when StripHtml is on, else unchanged.
+  virtual std::string DoStripHtml(std::string_view AValue) const;
+  // Writes one entry; called only from Log, with the handler's lock held.
+  virtual void LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) = 0;
+
+ private:
+  TCriticalSection FCriticalSection;
+  bool FActive = true;
+  std::string FName;
+  bool FApplyOutputParameters = true;
+  TQLXLoggerLogLevelFilters FLogLevelFilters = AllLogLevels;
+  bool FStripHtml = false;
+};
+
+using TQLXLoggerBaseOutputHandlerClass = TClass;
+
+}  // namespace didu

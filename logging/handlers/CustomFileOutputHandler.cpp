@@ -1,0 +1,81 @@
+#include "handlers/CustomFileOutputHandler.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "rtl/Exceptions.h"
+#include "rtl/Reflection.h"
+#include "rtl/Streams.h"
+#include "utils/LoggerUtils.h"
+
+namespace didu {
+
+namespace {
+
+// A symbolic link counts as its target, and a folder is not a file to delete. A name
+// whose existence cannot be told (no search permission on its folder) is treated as
+// existing, so the deletion reports the reason instead of the call passing silently.
+bool OutputFileExists(const std::string& AFileName) {
+  struct stat status {};
+  if (::stat(AFileName.c_str(), &status) == 0) return !S_ISDIR(status.st_mode);
+  return errno != ENOENT && errno != ENOTDIR;
+}
+
+}  // namespace
+
+TQLXLoggerCustomFileOutputHandler::TQLXLoggerCustomFileOutputHandler() : FDefaultFileNamePending(true) {}
+
+TQLXLoggerCustomFileOutputHandler::TQLXLoggerCustomFileOutputHandler(std::string AFileName)
+    : FFileName(std::move(AFileName)), FDefaultFileNamePending(false) {}
+
+void TQLXLoggerCustomFileOutputHandler::SettleDefaultFileName() const {
+  std::call_once(FDefaultFileNameSettled, [this] {
+    if (FDefaultFileNamePending) FFileName = TQLXLoggerUtils::GetDefaultOutputFileName() + GetOutputExtension();
+  });
+}
+
+const std::string& TQLXLoggerCustomFileOutputHandler::FileName() const {
+  SettleDefaultFileName();
+  return FFileName;
+}
+
+void TQLXLoggerCustomFileOutputHandler::SetFileName(const std::string& AValue) {
+  // Settle first, so a default resolved later can never overwrite the name set here.
+  FDefaultFileNamePending = false;
+  SettleDefaultFileName();
+  FFileName = AValue;
+}
+
+std::string TQLXLoggerCustomFileOutputHandler::GetOutputExtension() const { return ".log"; }
+
+std::string TQLXLoggerCustomFileOutputHandler::GetOutputFile() const { return FileName(); }
+
+void TQLXLoggerCustomFileOutputHandler::Clear() {
+  const std::string fileName = GetOutputFile();
+  if (fileName.empty() || !OutputFileExists(fileName)) return;
+  // Someone else may have removed the file in the meantime: it is gone either way.
+  if (::unlink(fileName.c_str()) != 0 && errno != ENOENT) RaiseLastOSError(errno);
+}
+
+void TQLXLoggerCustomFileOutputHandler::LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) {
+  const std::string fileName = GetOutputFile();
+  if (fileName.empty()) return;
+  // The whole entry is converted first so that it reaches the file with one write.
+  TStringStream entry(GetOutputText(AOutputInformation), TEncoding::ANSI);
+  TQLXLoggerUtils::AppendStream(fileName, entry);
+}
+
+}  // namespace didu
+
+// Abstract, so described for the component stream but neither constructible through its
+// class nor registered by name.
+DIDU_REFLECT(TQLXLoggerCustomFileOutputHandler) {
+  using namespace didu;
+  using THandler = TQLXLoggerCustomFileOutputHandler;
+  ReflectClass<THandler, TQLXLoggerBaseOutputHandler>("TQLXLoggerCustomFileOutputHandler")
+      .Published("FileName", &THandler::FileName, &THandler::SetFileName);
+}

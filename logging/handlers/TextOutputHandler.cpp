@@ -1,0 +1,32 @@
+#include "handlers/TextOutputHandler.h"
+
+#include <utility>
+
+#include "rtl/Reflection.h"
+#include "utils/LoggerUtils.h"
+
+namespace didu {
+
+TQLXLoggerTextOutputHandler::TQLXLoggerTextOutputHandler() { SetStripHtml(true); }
+
+TQLXLoggerTextOutputHandler::TQLXLoggerTextOutputHandler(std::string AFileName)
+    : TQLXLoggerCustomFileOutputHandler(std::move(AFileName)) {}
+
+std::string TQLXLoggerTextOutputHandler::GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation) {
+  std::string text = DoStripHtml(TQLXLoggerUtils::GetConcatenatedLogMessage(AOutputInformation, true, u'\0'));
+  text += "\r\n";
+  return text;
+}
+
+}  // namespace didu
+
+DIDU_DEFINE_LINK_ANCHOR(TextOutputHandler);
+
+DIDU_REFLECT(TQLXLoggerTextOutputHandler) {
+  using namespace didu;
+  using THandler = TQLXLoggerTextOutputHandler;
+  ReflectClass<THandler, TQLXLoggerCustomFileOutputHandler>("TQLXLoggerTextOutputHandler")
+      .Constructor<>()
+      .Constructor<std::string>();
+  RegisterClass(TypeInfoOf<THandler>());
+}

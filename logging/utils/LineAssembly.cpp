@@ -1,0 +1,76 @@
+// Log line assembly of TQLXLoggerUtils: the selected rendered pieces of an entry joined
+// into the one plain line that the text-file, console and plain HTML outputs share.
+#include <cstddef>
+#include <string>
+
+#include "rtl/Utf16.h"
+#include "utils/LoggerUtils.h"
+
+namespace didu {
+
+namespace {
+
+constexpr size_t kBlanksPerIndentLevel = 3;
+
+struct TRenderedPiece {
+  TQLXLoggerOutput Output;
+  std::string TQLXLoggerOutputInformation::*Text;
+};
+
+// The order of the output enumeration, not the order of the record's fields. The type
+// piece closes the line and is the only one without a delimiter after it.
+constexpr TRenderedPiece kPiecesInLineOrder[] = {
+    {TQLXLoggerOutput::loTimeStamp, &TQLXLoggerOutputInformation::TimeStampOutput},
+    {TQLXLoggerOutput::loProcessID, &TQLXLoggerOutputInformation::ProcessIDOutput},
+    {TQLXLoggerOutput::loThreadID, &TQLXLoggerOutputInformation::ThreadIDOutput},
+    {TQLXLoggerOutput::loMemoryUsage, &TQLXLoggerOutputInformation::MemoryUsageOutput},
+    {TQLXLoggerOutput::loLogLevel, &TQLXLoggerOutputInformation::LogLevelOutput},
+    {TQLXLoggerOutput::loName, &TQLXLoggerOutputInformation::NameOutput},
+    {TQLXLoggerOutput::loValue, &TQLXLoggerOutputInformation::ValueOutput},
+    {TQLXLoggerOutput::loType, &TQLXLoggerOutputInformation::TypeOutput},
+};
+
+size_t IndentWidth(int32_t AIndent) {
+  return AIndent > 0 ? static_cast<size_t>(AIndent) * kBlanksPerIndentLevel : 0;
+}
+
+bool IsLastPiece(const TRenderedPiece& APiece) { return APiece.Output == TQLXLoggerOutput::loType; }
+
+// A lone surrogate cannot stand in UTF-8 text and becomes U+FFFD.
+std::string DelimiterText(char16_t ADelimiter) {
+  std::string text;
+  if (ADelimiter != u'\0') AppendUtf8(text, ADelimiter);
+  return text;
+}
+
+}  // namespace
+
+std::string TQLXLoggerUtils::GetIndent(int32_t AIndent) { return std::string(IndentWidth(AIndent), ' '); }
+
+std::string TQLXLoggerUtils::GetConcatenatedLogMessage(const TQLXLoggerOutputInformation& AOutputInformation,
+                                                       bool AIndent, char16_t ADelimiter) {
+  const std::string delimiter = DelimiterText(ADelimiter);
+  const TQLXLoggerOutputs selected = AOutputInformation.Outputs;
+  const size_t indentWidth = AIndent ? IndentWidth(AOutputInformation.Indent) : 0;
+
+  // This runs for every entry: size the line first so it is built in one allocation.
+  size_t length = indentWidth;
+  for (const TRenderedPiece& piece : kPiecesInLineOrder) {
+    if (!selected.Contains(piece.Output)) continue;
+    length += (AOutputInformation.*piece.Text).size();
+    if (!IsLastPiece(piece)) length += delimiter.size();
+  }
+
+  std::string line;
+  line.reserve(length);
+  line.append(indentWidth, ' ');
+  // A selected piece keeps its delimiter even when its text is empty.
+  for (const TRenderedPiece& piece : kPiecesInLineOrder) {
+    if (!selected.Contains(piece.Output)) continue;
+    line += AOutputInformation.*piece.Text;
+    if (!IsLastPiece(piece)) line += delimiter;
+  }
+  return line;
+}
+
+}  // namespace didu

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/LoggerFixture.h"
+#include "utils/LoggerUtils.h"
+
+namespace didu {
+namespace {
+
+using testing::LoggerTest;
+
+TEST_F(LoggerTest, DefaultPiecesOfAPlainValue) {
+  FLogger.Debug("abc");
+  const auto& entry = FEntries.at(0);
+  EXPECT_EQ(entry.LogLevelOutput, "[Debug]");
+  EXPECT_EQ(entry.ValueOutput, "[Value: abc]");
+  EXPECT_EQ(entry.TypeOutput, "[Type: string]");
+  EXPECT_TRUE(entry.ProcessIDOutput.empty() && entry.ThreadIDOutput.empty() && entry.MemoryUsageOutput.empty() &&
+              entry.NameOutput.empty());
+  EXPECT_EQ(entry.TimeStampOutput.front(), '[');
+}
+
+TEST_F(LoggerTest, SelectedProbePiecesAreRendered) {
+  FLogger.SetOutputs(AllOutputs);
+  FLogger.Debug("x");
+  const auto& entry = FEntries.at(0);
+  EXPECT_EQ(entry.ProcessIDOutput, "[" + std::to_string(TQLXLoggerUtils::GetProcessID()) + "]");
+  EXPECT_EQ(entry.ThreadIDOutput, "[" + std::to_string(TQLXLoggerUtils::GetThreadID()) + "]");
+  EXPECT_EQ(entry.MemoryUsageOutput.rfind("[Memory usage: ", 0), 0u);
+  EXPECT_EQ(entry.Outputs, AllOutputs);
+}
+
+TEST_F(LoggerTest, EmptyTextsAndLevelAllGiveNoPiece) {
+  FLogger.Debug(std::string());
+  EXPECT_EQ(FEntries.at(0).ValueOutput, "");
+  EXPECT_EQ(FEntries.at(0).TypeOutput, "[Type: string]");
+  FLogger.LogSeparator();
+  EXPECT_EQ(FEntries.at(1).LogLevelOutput, "");
+  EXPECT_EQ(FEntries.at(1).ValueOutput, "[Value: -----------------------------------------]");
+}
+
+TEST_F(LoggerTest, AnExceptionIsLoggedByItsMessageAndClass) {
+  const EFOpenError error("cannot open it");
+  FLogger.Error(error);
+  ASSERT_EQ(FEntries.size(), 1u);
+  EXPECT_EQ(FEntries[0].ValueOutput, "[Value: cannot open it]");
+  EXPECT_EQ(FEntries[0].TypeOutput, "[Type: EFOpenError]");
+}
+
+TEST_F(LoggerTest, FormatEntriesRenderTheirFormatOnceAndEveryType) {
+  FLogger.InfoFormat("", {1, 2});
+  EXPECT_EQ(FEntries.at(0).ValueOutput, "[Value: 1][Value: 2]");
+  EXPECT_EQ(FEntries.at(0).TypeOutput, "[Type: Integer][Type: Integer]");
+  FLogger.InfoFormat("{%d} of {%d}", {3, 7});
+  EXPECT_EQ(FEntries.at(1).ValueOutput, "[Value: 3 of 7]");
+  EXPECT_EQ(FEntries.at(1).TypeOutput, "[Type: Integer][Type: Integer]");
+  FLogger.InfoFormat("no values");
+  EXPECT_TRUE(FEntries.at(2).Values.empty());
+  EXPECT_EQ(FEntries.at(2).ValueOutput, "[Value: no values]");
+}
+
+TEST_F(LoggerTest, ARenderingErrorDropsTheEntryAndKeepsTheCounter) {
+  EXPECT_THROW(FLogger.DebugFormat("{%d %d}", {1}), EConvertError);
+  EXPECT_TRUE(FEntries.empty());
+  EXPECT_EQ(FLogger.RootID(), 0);
+}
+
+TEST_F(LoggerTest, ChoosingAModeReplacesTheTimeStampFormatOnlyOnAChange) {
+  FLogger.OutputFormats()->SetTimeStampFormat("<{%dt}>");
+  FLogger.SetTimeStampOutputMode(TQLXLoggerTimeStampOutputMode::tsomMicroseconds);
+  EXPECT_EQ(FLogger.OutputFormats()->TimeStampFormat(), "[{%d} \u00B5s]");
+  FLogger.OutputFormats()->SetTimeStampFormat("custom {%d}");
+  FLogger.SetTimeStampOutputMode(TQLXLoggerTimeStampOutputMode::tsomMicroseconds);
+  EXPECT_EQ(FLogger.OutputFormats()->TimeStampFormat(), "custom {%d}");
+}
+
+TEST_F(LoggerTest, DeltaStampsOfImmediateCallsAreNearZero) {
+  FLogger.SetTimeStampOutputMode(TQLXLoggerTimeStampOutputMode::tsomMillisecondsDelta);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  FLogger.Debug("first");
+  FLogger.Debug("second");
+  EXPECT_EQ(FEntries.at(0).TimeStampOutput.back(), ']');
+  EXPECT_GE(std::stoi(FEntries.at(0).TimeStampOutput.substr(1)), 25);
+  EXPECT_LE(std::abs(std::stoi(FEntries.at(1).TimeStampOutput.substr(1))), 5);
+  EXPECT_EQ(FEntries.at(1).TimeStampOutput.substr(FEntries.at(1).TimeStampOutput.find(' ')), " ms]");
+}
+
+TEST_F(LoggerTest, CounterStampsWithoutARunningStopwatchAreZeroOrNegative) {
+  TQLXLoggerUtils::StopTimer(TQLXLoggerTimerMode::lsmTicks);
+  FLogger.SetTimeStampOutputMode(TQLXLoggerTimeStampOutputMode::tsomTicks);
+  for (int i = 0; i < 3; ++i) FLogger.Debug(i);
+  int64_t previous = 1;
+  for (const auto& entry : FEntries) {
+    const int64_t stamp = std::stoll(entry.TimeStampOutput.substr(1));
+    EXPECT_LE(stamp, 0);
+    EXPECT_LE(stamp, previous);  // the in-call time keeps adding up
+    previous = stamp;
+  }
+}
+
+TEST_F(LoggerTest, SetOutputFormatsCopiesAndRefusesNoObject) {
+  TQLXLoggerOutputFormats formats;
+  formats.SetValueFormat("<{%s}>");
+  FLogger.SetOutputFormats(&formats);
+  formats.SetValueFormat("changed later");
+  FLogger.Debug("v");
+  EXPECT_EQ(FEntries.at(0).ValueOutput, "<v>");
+  EXPECT_THROW(FLogger.SetOutputFormats(nullptr), EConvertError);
+  EXPECT_EQ(FLogger.OutputFormats()->ValueFormat(), "<{%s}>");
+}
+
+TEST_F(LoggerTest, ACustomTagAsksOnCustomFormat) {
+  FLogger.OnCustomFormat = [](TObject*, const TValue& AValue, std::string_view AFormat, std::string& AResult) {
+    AResult = std::string(AFormat) + "=" + AValue.ToString();
+  };
+  FLogger.DebugFormat("{%color}|{%d}", {7, 8});
+  EXPECT_EQ(FEntries.at(0).ValueOutput, "[Value: %color=7|8]");
+}
+
+}  // namespace
+}  // namespace didu
