@@ -53,20 +53,27 @@ int64_t TQLXCustomLogger::StopTimer(bool ALogResult, TQLXLoggerTimerMode AMode, 
   return value;
 }
 
-void TQLXCustomLogger::LogProcessID(std::string_view AFormat) {
+void TQLXCustomLogger::LogProbe(std::string_view AFormat, std::string_view ADefaultFormat,
+                                const std::function<TValue()>& AProbe) {
+  // The probe is read only once the gate has passed.
   if (!PassesGate(TQLXLoggerLogLevel::All)) return;
-  LogDiagnostic(true, AFormat, "{%s}", {TValue(TQLXLoggerUtils::GetProcessID())});
+  LogDiagnostic(true, AFormat, ADefaultFormat, {AProbe()});
+}
+
+void TQLXCustomLogger::LogProcessID(std::string_view AFormat) {
+  LogProbe(AFormat, "{%s}", [] { return TValue(TQLXLoggerUtils::GetProcessID()); });
 }
 
 void TQLXCustomLogger::LogThreadID(std::string_view AFormat) {
-  if (!PassesGate(TQLXLoggerLogLevel::All)) return;
-  LogDiagnostic(true, AFormat, "{%s}", {TValue(TQLXLoggerUtils::GetThreadID())});
+  LogProbe(AFormat, "{%s}", [] { return TValue(TQLXLoggerUtils::GetThreadID()); });
 }
 
 void TQLXCustomLogger::LogMemoryUsage(std::string_view AFormat) {
-  if (!PassesGate(TQLXLoggerLogLevel::All)) return;
-  FMemoryUsage = TQLXLoggerUtils::GetMemoryUsage();
-  LogDiagnostic(true, AFormat, "Memory usage: {%bt}", {TValue(FMemoryUsage)});
+  // A call refused by the gate leaves the reference point as it was.
+  LogProbe(AFormat, "Memory usage: {%bt}", [this] {
+    FMemoryUsage = TQLXLoggerUtils::GetMemoryUsage();
+    return TValue(FMemoryUsage);
+  });
 }
 
 uint32_t TQLXCustomLogger::LogMemoryUsageDifference(bool ALogResult, std::string_view AFormat) {
@@ -76,18 +83,15 @@ uint32_t TQLXCustomLogger::LogMemoryUsageDifference(bool ALogResult, std::string
 }
 
 void TQLXCustomLogger::LogSystemInformation(std::string_view AFormat) {
-  if (!PassesGate(TQLXLoggerLogLevel::All)) return;
-  LogDiagnostic(true, AFormat, "{%s}", {TValue(TQLXLoggerUtils::GetSystemInformation())});
+  LogProbe(AFormat, "{%s}", [] { return TValue(TQLXLoggerUtils::GetSystemInformation()); });
 }
 
 void TQLXCustomLogger::LogCurrentLocale(std::string_view AFormat) {
-  if (!PassesGate(TQLXLoggerLogLevel::All)) return;
-  LogDiagnostic(true, AFormat, "{%s}", {TValue(TQLXLoggerUtils::GetCurrentLangID())});
+  LogProbe(AFormat, "{%s}", [] { return TValue(TQLXLoggerUtils::GetCurrentLangID()); });
 }
 
 void TQLXCustomLogger::LogCurrentDateTime(std::string_view AFormat) {
-  if (!PassesGate(TQLXLoggerLogLevel::All)) return;
-  LogDiagnostic(true, AFormat, "{%dt}", {TValue(GetNow())});
+  LogProbe(AFormat, "{%dt}", [this] { return TValue(GetNow()); });
 }
 
 void TQLXCustomLogger::LogSeparator() { LogDiagnostic(true, {}, kSeparator, {}); }

@@ -233,6 +233,8 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // One diagnostic entry of level All, when the logger is active and All passes.
   void LogDiagnostic(bool ALogResult, std::string_view AFormat, std::string_view ADefaultFormat,
                      const TQLXLoggerValueArray& AValues);
+  // A diagnostic entry of a probe's value, read only when the entry passes the gate.
+  void LogProbe(std::string_view AFormat, std::string_view ADefaultFormat, const std::function<TValue()>& AProbe);
   TQLXLoggerOutputInformation MakeEntry(TQLXLoggerValueArray AValues, TQLXLoggerStringArray AValueNames,
                                         const TQLXLoggerOutputParameters& AOutputParameters, std::string AFormat,
                                         const std::string& AID, TQLXLoggerLogLevel ALogLevel) const;
