@@ -45,19 +45,6 @@ void TQLXCustomLogger::Unindent() {
   if (FActive && FIndent > 0) --FIndent;
 }
 
-void TQLXCustomLogger::SetExceptionHandling(bool AValue) {
-  if (AValue == FExceptionHandling) return;
-  FExceptionHandling = AValue;
-  if (AValue)
-    CreateApplicationEvents();
-  else
-    DestroyApplicationEvents();
-}
-
-void TQLXCustomLogger::CreateApplicationEvents() {}
-
-void TQLXCustomLogger::DestroyApplicationEvents() {}
-
 // ---- Level entry points
 
 bool TQLXCustomLogger::PassesGate(TQLXLoggerLogLevel ALogLevel) const noexcept {

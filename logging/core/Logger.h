@@ -201,8 +201,19 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   virtual void SaveTimeCall();
   virtual void StartInternalTimer();
   virtual void StopInternalTimer();
+  // Attach to and detach from the application's exception hook; both are called on every
+  // assignment of ExceptionHandling, so overrides must tolerate repeated calls. The core
+  // logger has no application to attach to.
   virtual void CreateApplicationEvents();
   virtual void DestroyApplicationEvents();
+
+ public:
+  // The hook's handler for an exception that escaped to the application: logged as one
+  // Exception entry unless ExceptionHandling is off or OnHandleException vetoes it. An
+  // exception of another family than Exception is logged as an Exception with its text.
+  virtual void DoApplicationException(TObject* ASender, const std::exception& AException);
+
+ protected:
 
   // Not overridable: the dispatch of a value by its kind.
   void LogInternal(const TValue& AValue, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,

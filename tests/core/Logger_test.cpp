@@ -130,3 +130,42 @@ TEST(LoggerSingleton, ReleaseThenGetGivesANewWorkingLogger) {
 
 }  // namespace
 }  // namespace didu
+
+namespace didu {
+namespace {
+
+using testing::LoggerTest;
+
+TEST_F(LoggerTest, CapturedExceptionsBecomeExceptionEntriesUnlessVetoed) {
+  const EFOpenError error("no such file");
+  FLogger.DoApplicationException(nullptr, error);
+  EXPECT_TRUE(FEntries.empty()) << "capture is off";
+  FLogger.SetExceptionHandling(true);
+  FLogger.SetExceptionHandling(true);
+  FLogger.DoApplicationException(nullptr, error);
+  ASSERT_EQ(FEntries.size(), 1u);
+  EXPECT_EQ(FEntries[0].LogLevel, TQLXLoggerLogLevel::Exception);
+  EXPECT_EQ(FEntries[0].ValueOutput, "[Value: no such file]");
+  EXPECT_EQ(FEntries[0].TypeOutput, "[Type: EFOpenError]");
+
+  TObject* seenSender = nullptr;
+  FLogger.OnHandleException = [&](TObject* ASender, const std::exception&, bool& AOutput) {
+    seenSender = ASender;
+    AOutput = false;
+  };
+  TObject other;
+  FLogger.DoApplicationException(&other, error);
+  EXPECT_EQ(FEntries.size(), 1u);
+  EXPECT_EQ(seenSender, &FLogger);
+
+  FLogger.OnHandleException = nullptr;
+  FLogger.DoApplicationException(nullptr, std::runtime_error("plain"));
+  ASSERT_EQ(FEntries.size(), 2u);
+  EXPECT_EQ(FEntries[1].ValueOutput, "[Value: plain]");
+  FLogger.SetLogLevelFilters(TQLXLoggerLogLevelFilters{TQLXLoggerLogLevel::Debug});
+  FLogger.DoApplicationException(nullptr, error);
+  EXPECT_EQ(FEntries.size(), 2u);
+}
+
+}  // namespace
+}  // namespace didu

@@ -1,0 +1,31 @@
+// Capture of exceptions that escape to the application, as Exception entries.
+#include "core/Logger.h"
+
+namespace didu {
+
+void TQLXCustomLogger::SetExceptionHandling(bool AValue) {
+  FExceptionHandling = AValue;
+  if (AValue)
+    CreateApplicationEvents();
+  else
+    DestroyApplicationEvents();
+}
+
+void TQLXCustomLogger::CreateApplicationEvents() {}
+
+void TQLXCustomLogger::DestroyApplicationEvents() {}
+
+void TQLXCustomLogger::DoApplicationException(TObject*, const std::exception& AException) {
+  if (!FExceptionHandling) return;
+  bool output = true;
+  if (OnHandleException) OnHandleException(this, AException, output);
+  if (!output) return;
+  if (const auto* own = dynamic_cast<const didu::Exception*>(&AException)) {
+    Exception(TValue(own));
+  } else {
+    const didu::Exception wrapped(AException.what());
+    Exception(TValue(&wrapped));
+  }
+}
+
+}  // namespace didu
