@@ -26,3 +26,12 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/DIDUzedidoConfigVersion.c
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/DIDUzedidoConfig.cmake ${PROJECT_BINARY_DIR}/DIDUzedidoConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/DIDUzedido)
+
+# The window-system layer is installed for Project1 to run; it is not part of the exported
+# package, whose consumers would otherwise all need Qt.
+if(TARGET diduzedido_vcl)
+  install(TARGETS diduzedido_vcl
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

@@ -7,6 +7,7 @@ packages=(
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
   util-linux locales libjemalloc2 libtcmalloc-minimal4
+  xvfb xauth
 )
 
 missing=()

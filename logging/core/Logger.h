@@ -151,6 +151,15 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   virtual void LogSeparator();
   virtual uint32_t LogMemoryUsageDifference(bool ALogResult = true, std::string_view AFormat = {});
 
+  // ---- Configuration file (INI). An empty AFile means the default configuration file:
+  // the default output file name followed by ".config".
+  // Writes key by key into the file as it is; what this save does not write stays.
+  virtual void SaveConfigurationToFile(const std::string& AFile);
+  // Applies the file's sections in file order; handler sections configure registered
+  // handlers by name and add managed ones, never removing any. AOwner is passed only to
+  // handler classes whose constructor takes an owner. A missing file changes nothing.
+  virtual void LoadConfigurationFromFile(TComponent* AOwner, const std::string& AFile);
+
  protected:
   // ---- Pictures (the window-system logger knows them)
   bool IsPicture(const TValue& AValue) override;

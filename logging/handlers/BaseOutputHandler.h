@@ -11,6 +11,8 @@
 
 namespace didu {
 
+class TIniFile;
+
 class TQLXLoggerBaseOutputHandler : public TPersistent {
  public:
   TQLXLoggerBaseOutputHandler();
@@ -37,7 +39,16 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   TQLXLoggerLogLevelFilters LogLevelFilters() const noexcept { return FLogLevelFilters; }
   void SetLogLevelFilters(TQLXLoggerLogLevelFilters AValue) noexcept { FLogLevelFilters = AValue; }
 
+  // The handler's settings in the INI file AFile, in the section ASection "." class name,
+  // followed by "." Name when the name is not empty.
+  void SaveConfigurationToFile(const std::string& AFile, const std::string& ASection);
+  void LoadConfigurationFromFile(const std::string& AFile, const std::string& ASection);
+
  protected:
+  // The handler's keys in one INI section. Overrides call the base version first and
+  // then add their own keys.
+  virtual void WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection);
+  virtual void ReadValuesFromFile(TIniFile& AIniFile, const std::string& ASection);
   // The finished line without HTML mark-up when StripHtml is on, else unchanged.
   virtual std::string DoStripHtml(std::string_view AValue) const;
   // Writes one entry; called only from Log, with the handler's lock held.

@@ -38,6 +38,10 @@ class TQLXLoggerCustomFileOutputHandler : public TQLXLoggerBaseOutputHandler {
   // The file LogOutput and Clear act on.
   virtual std::string GetOutputFile() const;
 
+  // Adds "FileName"; a section without it leaves the handler with no file, silent.
+  void WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection) override;
+  void ReadValuesFromFile(TIniFile& AIniFile, const std::string& ASection) override;
+
  private:
   void SettleDefaultFileName() const;
 

@@ -14,6 +14,7 @@ namespace didu {
 // Message templates. "%s" placeholders are filled in order by FormatMessage.
 namespace messages {
 inline constexpr std::string_view SInvalidInteger = "'%s' is not a valid integer value";
+inline constexpr std::string_view SInvalidSetElement = "'%s' is not a valid integer value for %s type";
 inline constexpr std::string_view SInvalidFloat = "'%s' is not a valid floating point value";
 inline constexpr std::string_view SInvalidFormat = "Format '%s' invalid or incompatible with argument";
 inline constexpr std::string_view SArgumentMissing = "No argument for format '%s'";

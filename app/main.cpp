@@ -1,0 +1,15 @@
+// Project1: one window whose creation writes a single Debug entry through the logger
+// configured by the per-user mainlogger.ini (see Unit1). Closing the window ends it.
+#include "UnattendedRun.h"
+#include "Unit1.h"
+#include "vcl/Application.h"
+
+int main(int argc, char** argv) {
+  didu::TApplication application(argc, argv);
+  application.Initialize();
+  QCoreApplication::setApplicationVersion(PROJECT1_VERSION);
+  application.SetMainFormOnTaskBar(true);
+  didu::ApplyUnattendedRun(application);
+  application.CreateForm(Form1);
+  return application.Run();
+}

@@ -1,0 +1,77 @@
+// The logger's configuration in an INI file: section "General" for the logger's own
+// settings and one section per handler, named after the handler's list, position, class
+// and name.
+#include <string>
+#include <string_view>
+
+#include "config/HandlerSections.h"
+#include "core/Logger.h"
+#include "rtl/IniFiles.h"
+#include "utils/LoggerUtils.h"
+
+namespace didu {
+
+namespace {
+
+constexpr std::string_view kConfigurationExtension = ".config";
+
+std::string ResolveConfigurationFile(const std::string& AFile) {
+  if (!AFile.empty()) return AFile;
+  return TQLXLoggerUtils::GetDefaultOutputFileName() + std::string(kConfigurationExtension);
+}
+
+// One section of an INI file as a store of typed values, with the file's own rules for
+// missing and unreadable values.
+class TIniSectionValues final : public TConfigurationValues {
+ public:
+  TIniSectionValues(TIniFile& AIniFile, std::string_view ASection) : FIniFile(AIniFile), FSection(ASection) {}
+
+  bool ReadBool(std::string_view AName, bool ADefault) const override {
+    return FIniFile.ReadBool(FSection, AName, ADefault);
+  }
+  int32_t ReadInteger(std::string_view AName, int32_t ADefault) const override {
+    return FIniFile.ReadInteger(FSection, AName, ADefault);
+  }
+  std::string ReadString(std::string_view AName, std::string_view ADefault) const override {
+    return FIniFile.ReadString(FSection, AName, ADefault);
+  }
+  void WriteBool(std::string_view AName, bool AValue) override { FIniFile.WriteBool(FSection, AName, AValue); }
+  void WriteInteger(std::string_view AName, int32_t AValue) override {
+    FIniFile.WriteInteger(FSection, AName, AValue);
+  }
+  void WriteString(std::string_view AName, std::string_view AValue) override {
+    FIniFile.WriteString(FSection, AName, AValue);
+  }
+
+ private:
+  TIniFile& FIniFile;
+  std::string FSection;
+};
+
+}  // namespace
+
+void TQLXCustomLogger::SaveConfigurationToFile(const std::string& AFile) {
+  TIniFile iniFile(ResolveConfigurationFile(AFile));
+  TIniSectionValues general(iniFile, kGeneralSection);
+  SaveLoggerSettings(*this, general);
+  SaveHandlerSections(*this, [&](TQLXLoggerBaseOutputHandler& AHandler, const std::string& AHandlerKey) {
+    AHandler.SaveConfigurationToFile(iniFile.FileName(), AHandlerKey);
+  });
+}
+
+void TQLXCustomLogger::LoadConfigurationFromFile(TComponent* AOwner, const std::string& AFile) {
+  TIniFile iniFile(ResolveConfigurationFile(AFile));
+  const THandlerConfigurationCall loadHandler = [&](TQLXLoggerBaseOutputHandler& AHandler,
+                                                    const std::string& AHandlerKey) {
+    AHandler.LoadConfigurationFromFile(iniFile.FileName(), AHandlerKey);
+  };
+  // Sections act in file order, so a "General" below a handler section applies after it.
+  for (const std::string& section : iniFile.ReadSections()) {
+    if (section == kGeneralSection)
+      LoadLoggerSettings(*this, TIniSectionValues(iniFile, section));
+    else
+      LoadHandlerSection(*this, AOwner, section, loadHandler);
+  }
+}
+
+}  // namespace didu

@@ -1,0 +1,107 @@
+// Starts the real Project1 headless, in its unattended mode, with its configuration home
+// in a scratch folder. With RunObservingSystemLog the program runs in private user and
+// mount namespaces whose /dev/log leads to a datagram socket of the test, so the test sees
+// exactly what the program sends to the system log.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/ScratchDir.h"
+
+namespace didu::testing {
+
+struct TProject1Run {
+  int ExitCode = -1;
+  std::string Output;                    // standard output and error
+  std::vector<std::string> SystemLog;    // the messages without syslog's header
+};
+
+class TProject1Runner {
+ public:
+  TProject1Runner() { std::filesystem::create_directories(ConfigFolder()); }
+
+  const TScratchDir& Dir() const { return FDir; }
+  std::string ConfigFolder() const { return FDir.File("config/Halvorn/QLXSupport/LoggerFile"); }
+  // Writes mainlogger.ini; lines are joined with CR LF as a Windows editor would.
+  void WriteConfiguration(const std::vector<std::string>& ALines) const {
+    std::string text;
+    for (const std::string& line : ALines) text += line + "\r\n";
+    WriteFileBytes(ConfigFolder() + "/mainlogger.ini", text);
+  }
+
+  TProject1Run Run() const {
+    TChildResult child = RunChild(Command(), Environment());
+    return {child.ExitCode, child.Output, {}};
+  }
+
+  // Empty when private namespaces are not permitted here; the caller skips then.
+  static std::string NamespacesRefused() {
+    TChildResult probe = ProbeUnshare("--mount");
+    return probe.ExitCode == 0 ? std::string() : probe.Output.empty() ? "refused" : probe.Output;
+  }
+
+  TProject1Run RunObservingSystemLog() const {
+    const std::string socketPath = FDir.File("log");
+    TSocket listener(socketPath);
+    // A fresh /dev holding the usual character devices and a /dev/log of our own.
+    const std::string script =
+        "set -e; d=\"$1\"; shift; mkdir -p \"$d\"; mount -t tmpfs tmpfs \"$d\";"
+        " for n in null zero full random urandom; do touch \"$d/$n\"; mount --bind \"/dev/$n\" \"$d/$n\"; done;"
+        " ln -s \"$SOCKET\" \"$d/log\"; mount --rbind \"$d\" /dev; exec \"$@\"";
+    std::vector<std::string> command = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script,
+                                        "sh", FDir.File("dev")};
+    for (const std::string& part : Command()) command.push_back(part);
+    std::vector<std::string> environment = Environment();
+    environment.push_back("SOCKET=" + socketPath);
+    TChildResult child = RunChild(command, environment);
+    return {child.ExitCode, child.Output, listener.Messages()};
+  }
+
+ private:
+  class TSocket {
+   public:
+    explicit TSocket(const std::string& APath) : FSocket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      APath.copy(address.sun_path, sizeof address.sun_path - 1);
+      if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot listen on " + APath);
+    }
+    ~TSocket() { ::close(FSocket); }
+
+    // Every queued message, with syslog's "<priority>Mmm dd hh:mm:ss " header removed.
+    std::vector<std::string> Messages() {
+      std::vector<std::string> result;
+      std::vector<char> buffer(1 << 16);
+      for (ssize_t size; (size = ::recv(FSocket, buffer.data(), buffer.size(), MSG_DONTWAIT)) >= 0;) {
+        std::string message(buffer.data(), static_cast<size_t>(size));
+        if (message.starts_with("<15>") && message.size() > 20) message.erase(0, 20);
+        result.push_back(std::move(message));
+      }
+      return result;
+    }
+
+   private:
+    int FSocket;
+  };
+
+  static std::vector<std::string> Command() { return {"timeout", "60", DIDU_PROJECT1_EXECUTABLE}; }
+
+  std::vector<std::string> Environment() const {
+    return {"XDG_CONFIG_HOME=" + FDir.File("config"), "XDG_DOCUMENTS_DIR=" + FDir.File("documents"),
+            "QT_QPA_PLATFORM=offscreen", "DIDU_PROJECT1_QUIT_AFTER_MS=150"};
+  }
+
+  TScratchDir FDir;
+};
+
+}  // namespace didu::testing

@@ -1,0 +1,111 @@
+// End-to-end runs of the real Project1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/Project1Runner.h"
+
+namespace didu {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TProject1Run;
+using testing::TProject1Runner;
+using testing::WriteFileBytes;
+
+// The entry's plain line as every handler that strips HTML writes it: everything from the
+// "<" of the first line to the ">" of the last line of the value counts as one tag.
+const std::regex kEntryLine(R"(\[[0-9][^\]]*[0-9]\]\[Debug\]\[Value: A End\]\[Type: string\])");
+
+bool IsEntryLine(const std::string& AText) { return std::regex_match(AText, kEntryLine); }
+
+class Project1Test : public ::testing::Test {
+ protected:
+  std::string LogFile() const { return FRunner.Dir().File("out.log"); }
+  std::string TextHandlerSection() const {
+    return "[Managed.0.TQLXLoggerTextOutputHandler]\r\nFileName=" + LogFile();
+  }
+
+  TProject1Runner FRunner;
+};
+
+TEST_F(Project1Test, WithoutAConfigurationFileOneEntryReachesTheSystemLog) {
+  if (std::string refused = TProject1Runner::NamespacesRefused(); !refused.empty())
+    GTEST_SKIP() << "the system log cannot be observed without private namespaces: " << refused;
+  const TProject1Run run = FRunner.RunObservingSystemLog();
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  ASSERT_EQ(run.SystemLog.size(), 1u) << run.Output;
+  const std::string prefix = "Project1: ";
+  ASSERT_TRUE(run.SystemLog[0].starts_with(prefix)) << run.SystemLog[0];
+  EXPECT_TRUE(IsEntryLine(run.SystemLog[0].substr(prefix.size()))) << run.SystemLog[0];
+}
+
+TEST_F(Project1Test, AConfiguredTextHandlerAppendsTheEntryLine) {
+  WriteFileBytes(LogFile(), "earlier line\r\n");
+  FRunner.WriteConfiguration({TextHandlerSection()});
+  const TProject1Run run = FRunner.Run();
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  const std::string written = ReadFileBytes(LogFile());
+  ASSERT_TRUE(written.starts_with("earlier line\r\n")) << written;
+  const std::string appended = written.substr(14);
+  ASSERT_TRUE(appended.ends_with("\r\n")) << appended;
+  EXPECT_TRUE(IsEntryLine(appended.substr(0, appended.size() - 2))) << appended;
+}
+
+TEST_F(Project1Test, ConfigurationChoosesWhetherTheEntryIsWritten) {
+  // A "General" section lacking a set empties it, so each case names the default outputs.
+  const std::string outputs = "Outputs=0;4;6;7";
+  struct Case {
+    const char* Name;
+    std::vector<std::string> General;
+    bool Written;
+  } cases[] = {
+      {"Active=0 is overruled by the program", {"Active=0", "LogLevelFilters=1", outputs}, true},
+      {"all levels but Debug", {"LogLevelFilters=0;2;3;4;5;6;7", outputs}, false},
+      {"no level list at all", {"Active=1", outputs}, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(LogFile());
+    std::vector<std::string> lines = {"[General]"};
+    lines.insert(lines.end(), c.General.begin(), c.General.end());
+    lines.push_back(TextHandlerSection());
+    FRunner.WriteConfiguration(lines);
+    const TProject1Run run = FRunner.Run();
+    EXPECT_EQ(run.ExitCode, 0) << c.Name << ": " << run.Output;
+    const std::string written = ReadFileBytes(LogFile());
+    if (c.Written) {
+      EXPECT_TRUE(IsEntryLine(written.substr(0, written.find("\r\n")))) << c.Name << ": " << written;
+    } else {
+      EXPECT_EQ(written, "") << c.Name;
+    }
+  }
+}
+
+TEST_F(Project1Test, AFailingLoadIsReportedAndTheWindowStillRuns) {
+  FRunner.WriteConfiguration({"[General]", "Filters=0;;1", TextHandlerSection()});
+  const TProject1Run run = FRunner.Run();
+  // The main form closes itself only once it is visible: exit code 0 means it was shown.
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  // The message box's text also goes to standard error.
+  EXPECT_NE(run.Output.find("Project1: '' is not a valid integer value"), std::string::npos) << run.Output;
+  EXPECT_FALSE(std::filesystem::exists(LogFile()));
+}
+
+TEST_F(Project1Test, AFailingLoadGoesToTheExceptionCaptureTheFileSwitchedOn) {
+  if (std::string refused = TProject1Runner::NamespacesRefused(); !refused.empty())
+    GTEST_SKIP() << "the system log cannot be observed without private namespaces: " << refused;
+  FRunner.WriteConfiguration({"[General]", "ExceptionHandling=1", "Filters=0;;1"});
+  const TProject1Run run = FRunner.RunObservingSystemLog();
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  // Captured instead of shown: nothing on standard error, one Exception entry in the log.
+  EXPECT_EQ(run.Output.find("is not a valid integer value"), std::string::npos) << run.Output;
+  ASSERT_EQ(run.SystemLog.size(), 1u) << run.Output;
+  EXPECT_NE(run.SystemLog[0].find("[Exception][Value: '' is not a valid integer value"), std::string::npos)
+      << run.SystemLog[0];
+}
+
+}  // namespace
+}  // namespace didu
