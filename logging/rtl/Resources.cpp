@@ -80,14 +80,7 @@ TResourceStream::TResourceStream(std::string_view AResourceName) {
   FData = *data;
 }
 
-int64_t TResourceStream::Read(void* ABuffer, int64_t ACount) {
-  const int64_t available = Size() - FPosition;
-  if (ACount <= 0 || available <= 0) return 0;
-  const int64_t count = std::min(ACount, available);
-  std::memcpy(ABuffer, FData.data() + FPosition, static_cast<size_t>(count));
-  FPosition += count;
-  return count;
-}
+int64_t TResourceStream::Read(void* ABuffer, int64_t ACount) { return ReadFromMemory(FData, FPosition, ABuffer, ACount); }
 
 int64_t TResourceStream::Write(const void*, int64_t) { RaiseWriteError(); }
 

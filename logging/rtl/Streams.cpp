@@ -95,14 +95,17 @@ std::vector<uint8_t> TStream::ReadAllBytes() {
 
 // ---- TMemoryStream ----
 
-int64_t TMemoryStream::Read(void* ABuffer, int64_t ACount) {
-  const int64_t available = Size() - FPosition;
+int64_t TStream::ReadFromMemory(std::span<const uint8_t> AData, int64_t& APosition, void* ABuffer,
+                                int64_t ACount) {
+  const int64_t available = static_cast<int64_t>(AData.size()) - APosition;
   if (ACount <= 0 || available <= 0) return 0;
   const int64_t count = std::min(ACount, available);
-  std::memcpy(ABuffer, FData.data() + FPosition, static_cast<size_t>(count));
-  FPosition += count;
+  std::memcpy(ABuffer, AData.data() + APosition, static_cast<size_t>(count));
+  APosition += count;
   return count;
 }
+
+int64_t TMemoryStream::Read(void* ABuffer, int64_t ACount) { return ReadFromMemory(FData, FPosition, ABuffer, ACount); }
 
 int64_t TMemoryStream::Write(const void* ABuffer, int64_t ACount) {
   if (ACount <= 0) return 0;

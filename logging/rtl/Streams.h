@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ class TStream : public TObject {
   // The position a seek of an in-memory stream lands on; raises
   // EArgumentOutOfRangeException for one before the start.
   int64_t SeekTarget(int64_t AOffset, TSeekOrigin AOrigin, int64_t ACurrent);
+  // Reads from a block of memory at APosition, which moves past what was read.
+  static int64_t ReadFromMemory(std::span<const uint8_t> AData, int64_t& APosition, void* ABuffer, int64_t ACount);
 };
 
 // A growable block of memory.
