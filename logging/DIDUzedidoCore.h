@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "core/OutputFormats.h"
 #include "core/Validation.h"
+#include "core/Validations.h"
 #include "handlers/BaseOutputHandler.h"
 #include "handlers/ConsoleOutputHandler.h"
 #include "handlers/CustomFileOutputHandler.h"

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DIDUzedidoCore.h"
+#include "rtl/BoostDescribe.h"
+
+namespace didu {
+namespace {
+
+enum class TShade : uint8_t { Light, Dark };
+BOOST_DESCRIBE_ENUM(TShade, Light, Dark)
+
+enum class TGappy { First = 0, Third = 2 };
+BOOST_DESCRIBE_ENUM(TGappy, First, Third)
+
+struct TPoint {
+  int32_t X = 1;
+  int32_t Y = 2;
+  TShade Shade = TShade::Dark;
+};
+BOOST_DESCRIBE_STRUCT(TPoint, (), (X, Y, Shade))
+
+class TShape : public TPersistent {
+ public:
+  std::string Name = "box";
+  TPoint Origin;
+
+ protected:
+  int32_t Guarded = 3;
+
+ private:
+  int32_t Secret = 4;
+  BOOST_DESCRIBE_CLASS(TShape, (TPersistent), (Name, Origin), (Guarded), (Secret))
+};
+
+class TSquare : public TShape {
+ public:
+  int32_t Side = 5;
+  BOOST_DESCRIBE_CLASS(TSquare, (TShape), (Side), (), ())
+};
+
+DIDU_REFLECT_DESCRIBED(TSquare)
+
+class BoostDescribeTest : public ::testing::Test {
+ protected:
+  BoostDescribeTest() {
+    FLogger.OnOutput = [this](TObject*, const TQLXLoggerOutputInformation& AEntry) {
+      FEntries.push_back(AEntry.ID + " " + AEntry.ValueNames.at(0) + "=" + AEntry.ValueOutput);
+    };
+  }
+  TQLXCustomLogger FLogger;
+  std::vector<std::string> FEntries;
+};
+
+TEST_F(BoostDescribeTest, ADescribedStructLogsFieldByField) {
+  ReflectDescribed<TPoint>("TPoint");
+  FLogger.SetRootID(1);
+  FLogger.Debug(TPoint{});
+  const std::vector<std::string> expected = {"1 =[Value: (record)]", "1.0 X=[Value: 1]", "1.1 Y=[Value: 2]",
+                                             "1.2 Shade=[Value: Dark]"};
+  EXPECT_EQ(FEntries, expected);
+  EXPECT_EQ(TValue(TPoint{}).TypeName(), "TPoint");
+}
+
+TEST_F(BoostDescribeTest, ADescribedClassKeepsVisibilitiesAndItsParent) {
+  TSquare square;
+  FLogger.SetRootID(1);
+  FLogger.Debug(&square);
+  // Own members first, then the parent's; protected and private members are never logged,
+  // and the nested described struct registered itself on the way.
+  ASSERT_GE(FEntries.size(), 4u);
+  EXPECT_EQ(FEntries[1], "1.0 Side=[Value: 5]");
+  EXPECT_EQ(FEntries[2], "1.1 Name=[Value: box]");
+  EXPECT_EQ(FEntries[3].substr(0, 11), "1.2 Origin=");
+  EXPECT_EQ(FEntries.size(), 7u) << ::testing::PrintToString(FEntries);
+
+  const TRttiType* shape = TypeInfoOf<TShape>();
+  EXPECT_EQ(TypeInfoOf<TSquare>()->Parent(), shape);
+  std::vector<std::pair<std::string, TMemberVisibility>> members;
+  for (const auto& property : shape->GetDeclaredProperties())
+    members.emplace_back(property->Name(), property->Visibility());
+  const std::vector<std::pair<std::string, TMemberVisibility>> expected = {
+      {"Name", TMemberVisibility::mvPublic},
+      {"Origin", TMemberVisibility::mvPublic},
+      {"Guarded", TMemberVisibility::mvProtected},
+      {"Secret", TMemberVisibility::mvPrivate}};
+  EXPECT_EQ(members, expected);
+}
+
+TEST_F(BoostDescribeTest, AnEnumerationWithGapsIsRefused) {
+  EXPECT_THROW(ReflectDescribed<TGappy>("TGappy"), EArgumentException);
+  EXPECT_EQ(ReflectDescribed<TShade>("TShade")->Name(), "TShade");
+}
+
+}  // namespace
+}  // namespace didu
