@@ -5,8 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/DatagramListener.h"
 #include "support/ScratchDir.h"
 
 namespace didu::testing {
@@ -51,7 +50,7 @@ class TProject1Runner {
 
   TProject1Run RunObservingSystemLog() const {
     const std::string socketPath = FDir.File("log");
-    TSocket listener(socketPath);
+    TDatagramListener listener(socketPath);
     // A fresh /dev holding the usual character devices and a /dev/log of our own.
     const std::string script =
         "set -e; d=\"$1\"; shift; mkdir -p \"$d\"; mount -t tmpfs tmpfs \"$d\";"
@@ -63,36 +62,16 @@ class TProject1Runner {
     std::vector<std::string> environment = Environment();
     environment.push_back("SOCKET=" + socketPath);
     TChildResult child = RunChild(command, environment);
-    return {child.ExitCode, child.Output, listener.Messages()};
+    return {child.ExitCode, child.Output, WithoutSyslogHeaders(listener.Drain())};
   }
 
  private:
-  class TSocket {
-   public:
-    explicit TSocket(const std::string& APath) : FSocket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      APath.copy(address.sun_path, sizeof address.sun_path - 1);
-      if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        throw std::runtime_error("cannot listen on " + APath);
-    }
-    ~TSocket() { ::close(FSocket); }
-
-    // Every queued message, with syslog's "<priority>Mmm dd hh:mm:ss " header removed.
-    std::vector<std::string> Messages() {
-      std::vector<std::string> result;
-      std::vector<char> buffer(1 << 16);
-      for (ssize_t size; (size = ::recv(FSocket, buffer.data(), buffer.size(), MSG_DONTWAIT)) >= 0;) {
-        std::string message(buffer.data(), static_cast<size_t>(size));
-        if (message.starts_with("<15>") && message.size() > 20) message.erase(0, 20);
-        result.push_back(std::move(message));
-      }
-      return result;
-    }
-
-   private:
-    int FSocket;
-  };
+  // syslog's "<priority>Mmm dd hh:mm:ss " header removed from each message.
+  static std::vector<std::string> WithoutSyslogHeaders(std::vector<std::string> AMessages) {
+    for (std::string& message : AMessages)
+      if (message.starts_with("<15>") && message.size() > 20) message.erase(0, 20);
+    return AMessages;
+  }
 
   static std::vector<std::string> Command() { return {"timeout", "60", DIDU_PROJECT1_EXECUTABLE}; }
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +12,7 @@
 
 #include "rtl/Paths.h"
 #include "support/ChildProcess.h"
+#include "support/DatagramListener.h"
 #include "support/ScratchDir.h"
 
 namespace didu {
@@ -48,32 +47,6 @@ const std::string ChannelMessages[] = {"A<=5\r\nin the middle\r\nsuccess-> End",
   return true;
 }();
 
-class TDatagramListener {
- public:
-  explicit TDatagramListener(const std::string& APath) : FSocket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    APath.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      throw std::runtime_error("cannot listen on " + APath);
-    }
-  }
-  ~TDatagramListener() { ::close(FSocket); }
-
-  // Every datagram already queued, in arrival order.
-  std::vector<std::string> Drain() {
-    std::vector<std::string> result;
-    std::vector<char> buffer(1 << 16);
-    for (ssize_t size; (size = ::recv(FSocket, buffer.data(), buffer.size(), MSG_DONTWAIT)) >= 0;) {
-      result.emplace_back(buffer.data(), static_cast<size_t>(size));
-    }
-    return result;
-  }
-
- private:
-  int FSocket;
-};
-
 testing::TChildResult RunChannelChild(const std::string& ASocketPath) {
   return testing::RunChild({"unshare", "--user", "--map-root-user", "--mount", testing::SelfExecutable()},
                            {std::string(ChannelChildSocketVariable) + "=" + ASocketPath});
@@ -94,7 +67,7 @@ class DebugOutputChannel : public ::testing::Test {
 TEST_F(DebugOutputChannel, SystemLogReceivesOneDatagramPerMessageByteForByte) {
   TScratchDir scratch;
   std::string socketPath = scratch.File("log");
-  TDatagramListener listener(socketPath);
+  testing::TDatagramListener listener(socketPath);
 
   testing::TChildResult child = RunChannelChild(socketPath);
   ASSERT_EQ(child.ExitCode, 0) << child.Output;
