@@ -1,19 +1,26 @@
 // Logs types described with Boost.Describe without listing their members a second time.
 // The core never includes Boost; a program that describes its types includes this header
-// and registers each top-level type once:
+// and logs them:
 //
 //   struct TPoint { int X; int Y; };
 //   BOOST_DESCRIBE_STRUCT(TPoint, (), (X, Y))
-//   DIDU_REFLECT_DESCRIBED(TPoint)          // or didu::ReflectDescribed<TPoint>("TPoint");
+//   logger.Debug(TPoint{1, 2});              // "TPoint", logged field by field
 //
-// Described structs become records, described classes deriving from TObject become
-// classes (their first described TObject base is the parent), described enumerations
-// become enumerations. Members keep the visibility of their BOOST_DESCRIBE_CLASS list.
-// Member types that are themselves described (directly, through a pointer or as the
-// elements of a std::vector) are registered on the way, under their C++ names.
+// A described type registers itself from its description the first time the library meets
+// it, under its C++ name without namespaces. Described structs become records, described
+// classes deriving from TObject become classes (their first described TObject base is the
+// parent), described enumerations become enumerations. Members keep the visibility of
+// their BOOST_DESCRIBE_CLASS list. ReflectDescribed<T>("Name") (or DIDU_REFLECT_DESCRIBED)
+// registers a type ahead of its first use, under another name if wanted.
+//
+// An object is typed by its dynamic class; a described class that the program only ever
+// reaches through a base-class pointer is registered once it is named in a log call or in
+// TypeInfoOf, so name it (or register it ahead) when its own members matter.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -31,30 +38,10 @@ const TRttiType* ReflectDescribed(std::string AName = {});
 
 namespace detail {
 
-template <class T>
-inline constexpr bool IsDescribed =
-    boost::describe::has_describe_members<T>::value || boost::describe::has_describe_enumerators<T>::value;
-
 constexpr TMemberVisibility DescribedVisibility(unsigned AModifiers) noexcept {
   if (AModifiers & boost::describe::mod_private) return TMemberVisibility::mvPrivate;
   if (AModifiers & boost::describe::mod_protected) return TMemberVisibility::mvProtected;
   return TMemberVisibility::mvPublic;
-}
-
-// Registers a member's type first when it is described too, so its own members are
-// walked instead of the type being opaque.
-template <class V>
-void ReflectDescribedMemberType() {
-  using U = std::remove_cv_t<V>;
-  if constexpr (std::is_pointer_v<U>) {
-    ReflectDescribedMemberType<std::remove_pointer_t<U>>();
-  } else if constexpr (IsVector<U>::value) {
-    ReflectDescribedMemberType<typename U::value_type>();
-  } else if constexpr (std::is_class_v<U> || std::is_enum_v<U>) {
-    if constexpr (IsDescribed<U>) {
-      if (!TypeInfoOf<U>()->IsRegistered()) ReflectDescribed<U>();
-    }
-  }
 }
 
 template <class D>
@@ -94,18 +81,14 @@ template <class T>
 void ReflectDescribedRecord(const std::string& AName) {
   ReflectRecord<T> builder(AName);
   boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_any_access>>([&](auto D) {
-    ReflectDescribedMemberType<std::remove_reference_t<decltype(std::declval<T&>().*D.pointer)>>();
     builder.Field(D.name, D.pointer, DescribedVisibility(D.modifiers));
   });
 }
 
 template <class T>
 void ReflectDescribedClass(const std::string& AName) {
-  using Parent = DescribedParent<T>;
-  if constexpr (!std::is_same_v<Parent, TObject>) ReflectDescribedMemberType<Parent>();
-  ReflectClass<T, Parent> builder(AName);
+  ReflectClass<T, DescribedParent<T>> builder(AName);
   boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_any_access>>([&](auto D) {
-    ReflectDescribedMemberType<std::remove_reference_t<decltype(std::declval<T&>().*D.pointer)>>();
     switch (DescribedVisibility(D.modifiers)) {
       case TMemberVisibility::mvPrivate:
         builder.Private(D.name, D.pointer);
@@ -120,24 +103,73 @@ void ReflectDescribedClass(const std::string& AName) {
   });
 }
 
-}  // namespace detail
+// Registration from a description happens once per type, under one lock shared by all
+// described types: registering a type meets its member types, which may be described too
+// and may lead back to the type itself (a node holding a pointer to a node). Such a
+// re-entry on the registering thread sees the descriptor as it is; other threads wait.
+inline std::recursive_mutex& DescribedRegistrationLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
 
-// Registers T from its description; a registered type is left as it is. AName defaults
-// to the C++ name of T. Returns T's type information.
 template <class T>
-const TRttiType* ReflectDescribed(std::string AName) {
-  static_assert(detail::IsDescribed<T>, "ReflectDescribed takes a type described with Boost.Describe");
-  const TRttiType* type = TypeInfoOf<T>();
-  if (type->IsRegistered()) return type;
+struct TDescribedRegistration {
+  static inline std::atomic<bool> Done{false};
+  static inline bool Busy = false;  // guarded by DescribedRegistrationLock
+};
+
+template <class T>
+void RegisterFromDescription(std::string AName) {
   if (AName.empty()) AName = DemangledName(typeid(T));
   if constexpr (std::is_enum_v<T>) {
-    detail::ReflectDescribedEnum<T>(AName);
+    ReflectDescribedEnum<T>(AName);
   } else if constexpr (std::is_base_of_v<TObject, T>) {
-    detail::ReflectDescribedClass<T>(AName);
+    ReflectDescribedClass<T>(AName);
   } else {
-    detail::ReflectDescribedRecord<T>(AName);
+    ReflectDescribedRecord<T>(AName);
   }
-  return type;
+}
+
+// Runs ARegister for T unless T is registered already or being registered on this thread.
+// Answers T's descriptor.
+template <class T, class F>
+const TRttiType* RegisterDescribedOnce(F&& ARegister) {
+  using State = TDescribedRegistration<T>;
+  std::lock_guard lock(DescribedRegistrationLock());
+  TRttiType& type = TTypeRegistry::Get(typeid(T), &MakeTypeDescriptor<T>);
+  if (State::Busy || type.IsRegistered()) return &type;
+  State::Busy = true;
+  struct TBusyReset {
+    ~TBusyReset() { State::Busy = false; }
+  } busyReset;
+  ARegister();
+  State::Done.store(true, std::memory_order_release);
+  return &type;
+}
+
+// Called by TypeInfoOf for every use of a described type, so the fast path is one load.
+// A description that cannot be registered (an enumeration with gaps) leaves the type as an
+// unnamed one, logged by its ordinals, rather than failing the log call that met it;
+// ReflectDescribed reports the reason.
+template <class T>
+void DescribeOnFirstUse() noexcept {
+  if (TDescribedRegistration<T>::Done.load(std::memory_order_acquire)) return;
+  try {
+    RegisterDescribedOnce<T>([] { RegisterFromDescription<T>({}); });
+  } catch (...) {
+    TDescribedRegistration<T>::Done.store(true, std::memory_order_release);
+  }
+}
+
+}  // namespace detail
+
+// Registers T from its description ahead of its first use; a registered type is left as
+// it is. AName defaults to the C++ name of T without namespaces. Raises
+// EArgumentException for an enumeration whose members are not numbered 0, 1, 2 ...
+template <class T>
+const TRttiType* ReflectDescribed(std::string AName) {
+  static_assert(detail::IsBoostDescribed<T>::value, "ReflectDescribed takes a type described with Boost.Describe");
+  return detail::RegisterDescribedOnce<T>([&] { detail::RegisterFromDescription<T>(std::move(AName)); });
 }
 
 }  // namespace didu

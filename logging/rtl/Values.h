@@ -222,6 +222,26 @@ using TValueArray = std::vector<TValue>;
 // ---------------------------------------------------------------------------------------
 // Descriptors of C++ types.
 
+namespace detail {
+
+// Types described with Boost.Describe are recognised by the descriptor functions its macros
+// declare, found by argument-dependent lookup, so the core needs no Boost header. A
+// described type that is used is registered from its description on first use; the
+// registration lives in rtl/BoostDescribe.h, which a program describing its types includes.
+template <class T, class = void>
+struct IsBoostDescribed : std::false_type {};
+template <class T>
+struct IsBoostDescribed<T, std::void_t<decltype(boost_public_member_descriptor_fn(static_cast<T**>(nullptr)))>>
+    : std::true_type {};
+template <class T>
+struct IsBoostDescribed<T, std::void_t<decltype(boost_enum_descriptor_fn(static_cast<T**>(nullptr)))>>
+    : std::true_type {};
+
+template <class T>
+void DescribeOnFirstUse() noexcept;
+
+}  // namespace detail
+
 template <class T>
 const TRttiType* TypeInfoOf() {
   using U = std::remove_cv_t<T>;
@@ -231,6 +251,7 @@ const TRttiType* TypeInfoOf() {
     return TypeInfoOf<std::remove_cv_t<std::remove_pointer_t<U>>>();  // a reference is typed by its class
   } else {
     static const TRttiType* const info = &TTypeRegistry::Get(typeid(U), &detail::MakeTypeDescriptor<U>);
+    if constexpr (detail::IsBoostDescribed<U>::value) detail::DescribeOnFirstUse<U>();
     return info;
   }
 }

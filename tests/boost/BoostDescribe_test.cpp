@@ -41,7 +41,16 @@ class TSquare : public TShape {
   BOOST_DESCRIBE_CLASS(TSquare, (TShape), (Side), (), ())
 };
 
-DIDU_REFLECT_DESCRIBED(TSquare)
+// A self-referential type: registering it meets itself again.
+struct TNode {
+  int32_t Value = 0;
+  std::vector<TNode> Children;
+};
+BOOST_DESCRIBE_STRUCT(TNode, (), (Value, Children))
+
+enum class TLabelled { Zero, One };
+BOOST_DESCRIBE_ENUM(TLabelled, Zero, One)
+DIDU_REFLECT_DESCRIBED(TLabelled)
 
 class BoostDescribeTest : public ::testing::Test {
  protected:
@@ -54,8 +63,7 @@ class BoostDescribeTest : public ::testing::Test {
   std::vector<std::string> FEntries;
 };
 
-TEST_F(BoostDescribeTest, ADescribedStructLogsFieldByField) {
-  ReflectDescribed<TPoint>("TPoint");
+TEST_F(BoostDescribeTest, ADescribedStructLogsFieldByFieldWithoutRegistration) {
   FLogger.SetRootID(1);
   FLogger.Debug(TPoint{});
   const std::vector<std::string> expected = {"1 =[Value: (record)]", "1.0 X=[Value: 1]", "1.1 Y=[Value: 2]",
@@ -89,9 +97,24 @@ TEST_F(BoostDescribeTest, ADescribedClassKeepsVisibilitiesAndItsParent) {
   EXPECT_EQ(members, expected);
 }
 
-TEST_F(BoostDescribeTest, AnEnumerationWithGapsIsRefused) {
+TEST_F(BoostDescribeTest, ASelfReferentialTypeRegistersOnce) {
+  TNode tree{1, {TNode{2, {}}, TNode{3, {}}}};
+  FLogger.SetRootID(1);
+  FLogger.Debug(tree);
+  ASSERT_GE(FEntries.size(), 3u) << ::testing::PrintToString(FEntries);
+  EXPECT_EQ(FEntries[1], "1.0 Value=[Value: 1]");
+  const TRttiType* node = TypeInfoOf<TNode>();
+  EXPECT_EQ(node->Name(), "TNode");
+  ASSERT_EQ(node->GetFields().size(), 2u);
+  EXPECT_EQ(node->GetFields()[1]->MemberType()->ElementType(), node);
+}
+
+TEST_F(BoostDescribeTest, AnEnumerationWithGapsIsRefusedAheadAndLoggedByOrdinalOnUse) {
+  EXPECT_EQ(TValue(TGappy::Third).ToString(), "2");
   EXPECT_THROW(ReflectDescribed<TGappy>("TGappy"), EArgumentException);
-  EXPECT_EQ(ReflectDescribed<TShade>("TShade")->Name(), "TShade");
+  EXPECT_EQ(ReflectDescribed<TShade>("Ignored")->Name(), "TShade");  // registered on first use
+  EXPECT_EQ(TypeInfoOf<TLabelled>()->Name(), "TLabelled");
+  EXPECT_EQ(TValue(TLabelled::One).ToString(), "One");
 }
 
 }  // namespace
