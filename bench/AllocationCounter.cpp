@@ -1,24 +1,57 @@
 #include "AllocationCounter.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cerrno>
+#include <cstddef>
+
+// glibc's own entry points; replacing malloc and friends in the program leaves them usable.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
 
 namespace {
 std::atomic<uint64_t> gAllocations{0};
 
-void* CountedAllocate(std::size_t ASize) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* memory = std::malloc(ASize == 0 ? 1 : ASize)) return memory;
-  throw std::bad_alloc();
-}
+void Count() noexcept { gAllocations.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace
 
 uint64_t didu::bench::AllocationCount() noexcept { return gAllocations.load(std::memory_order_relaxed); }
 
-void* operator new(std::size_t ASize) { return CountedAllocate(ASize); }
-void* operator new[](std::size_t ASize) { return CountedAllocate(ASize); }
-void operator delete(void* APointer) noexcept { std::free(APointer); }
-void operator delete[](void* APointer) noexcept { std::free(APointer); }
-void operator delete(void* APointer, std::size_t) noexcept { std::free(APointer); }
-void operator delete[](void* APointer, std::size_t) noexcept { std::free(APointer); }
+extern "C" {
+
+void* malloc(size_t ASize) {
+  Count();
+  return __libc_malloc(ASize);
+}
+
+void* calloc(size_t ACount, size_t ASize) {
+  Count();
+  return __libc_calloc(ACount, ASize);
+}
+
+void* realloc(void* APointer, size_t ASize) {
+  Count();
+  return __libc_realloc(APointer, ASize);
+}
+
+void free(void* APointer) { __libc_free(APointer); }
+
+void* memalign(size_t AAlignment, size_t ASize) {
+  Count();
+  return __libc_memalign(AAlignment, ASize);
+}
+
+void* aligned_alloc(size_t AAlignment, size_t ASize) { return memalign(AAlignment, ASize); }
+
+int posix_memalign(void** AResult, size_t AAlignment, size_t ASize) {
+  void* memory = memalign(AAlignment, ASize);
+  if (memory == nullptr) return ENOMEM;
+  *AResult = memory;
+  return 0;
+}
+
+}  // extern "C"

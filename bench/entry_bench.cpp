@@ -1,72 +1,89 @@
-// The cost of one plain entry: Debug of a 60-character text with default settings, through
-// a handler that builds the stripped line into memory, and through the text handler into
-// a file. Each reports the heap allocations per entry.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
+// One plain entry in memory: Debug of a 60-character text with default settings through a
+// handler that builds the stripped line into a reused buffer, against an spdlog synchronous
+// logger whose sink formats the equivalent line into a reused buffer. The same entry again
+// on a heap holding a million free small chunks, which allocator statistics have to walk.
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
 
-#include <cstdio>
-#include <string>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
 
-#include "AllocationCounter.h"
-#include "DIDUzedidoCore.h"
-#include "DIDUzedidoTextOutputHandler.h"
-#include "utils/LoggerUtils.h"
+#include "BenchSupport.h"
 
 namespace {
 
 using namespace didu;
+using namespace didu::bench;
 
-const std::string kText(60, 'x');
+// The line of a default entry: "[date time][Debug][Value: ...][Type: string]".
+constexpr const char* kSpdlogPattern = "[%x %X][%l][Value: %v][Type: string]";
 
-// Builds the line a text handler would write, into a reused buffer.
-class TMemoryLineHandler : public TQLXLoggerBaseOutputHandler {
- public:
-  TMemoryLineHandler() { SetStripHtml(true); }
-  std::string Line;
-
+class TSpdlogMemorySink final : public spdlog::sinks::base_sink<std::mutex> {
  protected:
-  void LogOutput(const TQLXLoggerOutputInformation& AEntry) override {
-    Line = DoStripHtml(TQLXLoggerUtils::GetConcatenatedLogMessage(AEntry, true, 0));
-    benchmark::DoNotOptimize(Line.data());
+  void sink_it_(const spdlog::details::log_msg& AMessage) override {
+    FLine.clear();
+    formatter_->format(AMessage, FLine);
+    benchmark::DoNotOptimize(FLine.data());
   }
-};
+  void flush_() override {}
 
-void ReportAllocations(benchmark::State& AState, uint64_t ABefore) {
-  AState.counters["allocs/entry"] = benchmark::Counter(
-      static_cast<double>(didu::bench::AllocationCount() - ABefore) / static_cast<double>(AState.iterations()));
-}
+ private:
+  spdlog::memory_buf_t FLine;
+};
 
 void BM_PlainEntryToMemory(benchmark::State& AState) {
   TQLXCustomLogger logger;
-  logger.UnregisterAllOutputHandlers();
   TMemoryLineHandler handler;
-  logger.RegisterOutputHandler(&handler);
+  UseOnly(logger, handler);
   logger.Debug(kText);  // warm caches
-  const uint64_t before = didu::bench::AllocationCount();
+  const uint64_t before = AllocationCount();
   for (auto _ : AState) logger.Debug(kText);
   ReportAllocations(AState, before);
 }
 BENCHMARK(BM_PlainEntryToMemory);
 
-void BM_PlainEntryToTextFile(benchmark::State& AState) {
-  char path[] = "/tmp/didu-bench-XXXXXX";
-  const int fd = mkstemp(path);
-  close(fd);
-  {
-    TQLXCustomLogger logger;
-    logger.UnregisterAllOutputHandlers();
-    TQLXLoggerTextOutputHandler handler(path);
-    handler.SetStripHtml(true);
-    logger.RegisterOutputHandler(&handler);
-    logger.Debug(kText);
-    const uint64_t before = didu::bench::AllocationCount();
-    for (auto _ : AState) logger.Debug(kText);
-    ReportAllocations(AState, before);
-  }
-  std::remove(path);
+void BM_SpdlogEntryToMemory(benchmark::State& AState) {
+  spdlog::logger logger("bench", std::make_shared<TSpdlogMemorySink>());
+  logger.set_pattern(kSpdlogPattern);
+  logger.set_level(spdlog::level::trace);
+  logger.debug(kText);
+  const uint64_t before = AllocationCount();
+  for (auto _ : AState) logger.debug(kText);
+  ReportAllocations(AState, before);
 }
-BENCHMARK(BM_PlainEntryToTextFile);
+BENCHMARK(BM_SpdlogEntryToMemory);
+
+// A million free 32-byte chunks, each between two live ones so none can merge: the free
+// lists glibc's statistics walk.
+class TFragmentedHeap {
+ public:
+  explicit TFragmentedHeap(size_t AFreeChunks) {
+    FLive.reserve(AFreeChunks);
+    std::vector<void*> toFree;
+    toFree.reserve(AFreeChunks);
+    for (size_t i = 0; i < AFreeChunks; ++i) {
+      toFree.push_back(std::malloc(32));
+      FLive.push_back(std::malloc(32));
+    }
+    for (void* chunk : toFree) std::free(chunk);
+  }
+  ~TFragmentedHeap() {
+    for (void* chunk : FLive) std::free(chunk);
+  }
+  TFragmentedHeap(const TFragmentedHeap&) = delete;
+  TFragmentedHeap& operator=(const TFragmentedHeap&) = delete;
+
+ private:
+  std::vector<void*> FLive;
+};
+
+void BM_PlainEntryToMemoryFragmentedHeap(benchmark::State& AState) {
+  TFragmentedHeap heap(1'000'000);
+  BM_PlainEntryToMemory(AState);
+}
+BENCHMARK(BM_PlainEntryToMemoryFragmentedHeap);
 
 }  // namespace
-
-BENCHMARK_MAIN();

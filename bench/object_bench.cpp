@@ -1,19 +1,15 @@
-// The cost of walking an object: Debug of an object with eight published scalar properties
-// (nine entries: the object's own and one per property) through a handler that builds the
-// stripped line into memory. Time and heap allocations are reported per entry, so the
-// figures compare directly with a plain entry of entry_bench.
-#include <benchmark/benchmark.h>
-
+// Walking an object: Debug of an object with eight published scalar properties (nine
+// entries: the object's own and one per property) through the in-memory line handler. Time
+// and allocations are reported per entry, to compare with a plain entry.
 #include <string>
 
-#include "AllocationCounter.h"
-#include "DIDUzedidoCore.h"
+#include "BenchSupport.h"
 #include "rtl/Reflection.h"
-#include "utils/LoggerUtils.h"
 
 namespace {
 
 using namespace didu;
+using namespace didu::bench;
 
 constexpr double kEntriesPerObject = 9;
 
@@ -41,39 +37,19 @@ DIDU_REFLECT(BenchSettings) {
       .Published("Created", &TSettings::Created);
 }
 
-// Builds the line a text handler would write, into a reused buffer.
-class TMemoryLineHandler : public TQLXLoggerBaseOutputHandler {
- public:
-  TMemoryLineHandler() { SetStripHtml(true); }
-  std::string Line;
-  int64_t Entries = 0;
-
- protected:
-  void LogOutput(const TQLXLoggerOutputInformation& AEntry) override {
-    Line = DoStripHtml(TQLXLoggerUtils::GetConcatenatedLogMessage(AEntry, true, 0));
-    ++Entries;
-    benchmark::DoNotOptimize(Line.data());
-  }
-};
-
 void BM_ObjectWithEightPropertiesToMemory(benchmark::State& AState) {
   TQLXCustomLogger logger;
-  logger.UnregisterAllOutputHandlers();
   TMemoryLineHandler handler;
-  logger.RegisterOutputHandler(&handler);
+  UseOnly(logger, handler);
   TSettings settings;
   logger.Debug(&settings);  // warm caches
   if (handler.Entries != kEntriesPerObject) AState.SkipWithError("the object did not write nine entries");
-  const uint64_t before = didu::bench::AllocationCount();
+  const uint64_t before = AllocationCount();
   for (auto _ : AState) logger.Debug(&settings);
-  const double entries = kEntriesPerObject * static_cast<double>(AState.iterations());
-  AState.counters["allocs/entry"] =
-      benchmark::Counter(static_cast<double>(didu::bench::AllocationCount() - before) / entries);
-  AState.counters["time/entry"] = benchmark::Counter(kEntriesPerObject, benchmark::Counter::kIsIterationInvariantRate |
-                                                                          benchmark::Counter::kInvert);
+  ReportAllocations(AState, before, kEntriesPerObject);
+  AState.counters["time/entry"] = benchmark::Counter(
+      kEntriesPerObject, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ObjectWithEightPropertiesToMemory);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -28,22 +28,31 @@ size_t ForcedUnit(std::string_view AForceFormat) {
 }  // namespace
 
 std::string RenderOutputFormat(std::string_view AFormat, std::span<const TValue> AValues, TFormatHost& AHost) {
-  if (AFormat.find('{') == std::string_view::npos) return std::string(AFormat);
+  std::string output;
+  AppendOutputFormat(output, AFormat, AValues, AHost);
+  return output;
+}
+
+void AppendOutputFormat(std::string& AOutput, std::string_view AFormat, std::span<const TValue> AValues,
+                        TFormatHost& AHost) {
+  if (AFormat.find('{') == std::string_view::npos) {
+    AOutput += AFormat;
+    return;
+  }
   const TCompiledFormatUse compiled(AFormat);
   static const TValue kEmptyValue;
 
-  std::string output;
-  output.reserve(compiled->LiteralSize() + kReservePerTag * std::min<size_t>(compiled->Tags().size(), 16));
+  AOutput.reserve(AOutput.size() + compiled->LiteralSize() +
+                  kReservePerTag * std::min<size_t>(compiled->Tags().size(), 16));
   // Every tag takes the next value, so the cursor is the tag's index.
   size_t cursor = 0;
   for (const TCompiledTag& tag : compiled->Tags()) {
-    output += tag.LiteralBefore;
+    AOutput += tag.LiteralBefore;
     const TValue& value = cursor < AValues.size() ? AValues[cursor] : kEmptyValue;
     ++cursor;
-    AppendTagResult(tag, value, AHost, output);
+    AppendTagResult(tag, value, AHost, AOutput);
   }
-  output += compiled->LiteralAfter();
-  return output;
+  AOutput += compiled->LiteralAfter();
 }
 
 std::string FormatSize(long double ASize, std::string_view AForceFormat, std::string_view ADecimals) {

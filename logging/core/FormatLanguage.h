@@ -33,6 +33,11 @@ class TFormatHost {
 // (EConvertError) leave at once.
 std::string RenderOutputFormat(std::string_view AFormat, std::span<const TValue> AValues, TFormatHost& AHost);
 
+// The same rendering appended to AOutput, which keeps its capacity from one entry to the
+// next. On an error AOutput holds part of the result; callers discard it.
+void AppendOutputFormat(std::string& AOutput, std::string_view AFormat, std::span<const TValue> AValues,
+                        TFormatHost& AHost);
+
 // The byte-size text of the "BT" rule: 512 Bytes, 1.50 KB, 11.77 MB.
 std::string FormatSize(long double ASize, std::string_view AForceFormat, std::string_view ADecimals);
 

@@ -148,7 +148,7 @@ void AppendByteSize(const TCompiledTag& ATag, const TValue& AValue, std::string&
 void AppendDateTime(const TCompiledTag& ATag, const TValue& AValue, std::string& AOutput) {
   if (!AValue.IsType<TDateTime>()) return;
   const TDateTime moment = AValue.AsType<TDateTime>();
-  AOutput += ATag.Argument.empty() ? DateTimeToStr(moment) : FormatDateTime(ATag.Argument, moment);
+  AppendFormattedDateTime(AOutput, ATag.Argument.empty() ? std::string_view("c") : ATag.Argument, moment);
 }
 
 void AppendBoolean(const TCompiledTag& ATag, const TValue& AValue, std::string& AOutput) {
@@ -202,18 +202,6 @@ void AppendPointer(const TCompiledTag& ATag, const TValue& AValue, std::string& 
 
 // -- string rule ---------------------------------------------------------------------------
 
-bool HoldsText(const TValue& AValue) noexcept {
-  switch (AValue.Kind()) {
-    case TTypeKind::tkUString:
-    case TTypeKind::tkString:
-    case TTypeKind::tkLString:
-    case TTypeKind::tkWString:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Enumerations by member name, objects (nil ones too) by class name, the rest by text form.
 std::string StringArgument(const TValue& AValue) {
   if (AValue.Kind() == TTypeKind::tkEnumeration) return AValue.TypeInfo()->EnumName(AValue.AsOrdinal());
@@ -227,9 +215,9 @@ std::string StringArgument(const TValue& AValue) {
 void AppendStringRule(const TCompiledTag& ATag, const TValue& AValue, std::string& AOutput) {
   std::string converted;
   std::string_view text;
-  if (HoldsText(AValue)) {
+  if (const std::string* held = AValue.HeldString()) {
     // The held text itself: the hot path of every "[Value: {%s}]" piece copies it once.
-    text = *static_cast<const std::string*>(AValue.GetReferenceToRawData());
+    text = *held;
   } else {
     converted = StringArgument(AValue);
     text = converted;

@@ -1,10 +1,13 @@
 // The logger's life, properties, indentation and level entry points.
 #include "core/Logger.h"
 
+#include <atomic>
+
 #include "handlers/ConsoleOutputHandler.h"
 #include "rtl/Checked.h"
 #include "rtl/DateTime.h"
 #include "rtl/Reflection.h"
+#include "rtl/VirtualOverride.h"
 #include "utils/LoggerUtils.h"
 
 namespace didu {
@@ -14,6 +17,10 @@ constexpr TQLXLoggerOutputs kDefaultOutputs{TQLXLoggerOutput::loTimeStamp, TQLXL
                                             TQLXLoggerOutput::loName, TQLXLoggerOutput::loValue,
                                             TQLXLoggerOutput::loType};
 constexpr auto kAllFilters = TQLXLoggerFilters::FromBits(15);
+
+// The logger class's own vtable, seen from inside its constructor, against which a
+// subclass's replacements are told.
+std::atomic<const void* const*> GLoggerVtable{nullptr};
 }  // namespace
 
 TQLXCustomLogger::TQLXCustomLogger()
@@ -22,7 +29,13 @@ TQLXCustomLogger::TQLXCustomLogger()
       FOutputFormats(std::make_unique<TQLXLoggerOutputFormats>()),
       FFilters(kAllFilters),
       FLogLevelFilters(AllLogLevels) {
+  GLoggerVtable.store(VtableOf(this), std::memory_order_relaxed);
   RegisterOutputHandlerClass(TypeInfoOf<TQLXLoggerConsoleOutputHandler>());
+}
+
+bool TQLXCustomLogger::ReplacesFormatLanguage() const noexcept {
+  static const std::ptrdiff_t slot = VirtualSlotOf(&TQLXCustomLogger::ParseOutputFormat);
+  return ReplacesVirtual(this, GLoggerVtable.load(std::memory_order_relaxed), slot);
 }
 
 TQLXCustomLogger::~TQLXCustomLogger() {

@@ -255,11 +255,19 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
                      const TQLXLoggerValueArray& AValues);
   // A diagnostic entry of a probe's value, read only when the entry passes the gate.
   void LogProbe(std::string_view AFormat, std::string_view ADefaultFormat, const std::function<TValue()>& AProbe);
-  TQLXLoggerOutputInformation MakeEntry(TQLXLoggerValueArray AValues, TQLXLoggerStringArray AValueNames,
-                                        const TQLXLoggerOutputParameters& AOutputParameters, std::string AFormat,
-                                        const std::string& AID, TQLXLoggerLogLevel ALogLevel) const;
-  // Renders one piece: AFormat with AValue as its only value.
-  std::string RenderPiece(const std::string& AFormat, const TValue& AValue);
+  // Sets the record's raw fields other than its values, names and format: the time stamp
+  // first, then the probes.
+  void FillEntry(TQLXLoggerOutputInformation& AEntry, const TQLXLoggerOutputParameters& AOutputParameters,
+                 const std::string& AID, TQLXLoggerLogLevel ALogLevel) const;
+  // Renders the record's pieces and hands it to the handlers.
+  void RenderAndDispatch(TQLXLoggerOutputInformation& AEntry);
+  // Appends one piece to ATarget: AFormat with AValue as its only value.
+  void RenderPiece(std::string& ATarget, const std::string& AFormat, const TValue& AValue);
+  // Appends the value piece of one value: its text rendered through the value format.
+  void RenderValuePiece(std::string& ATarget, const TValue& AValue);
+  // Whether this logger's class replaced ParseOutputFormat; if not, pieces are rendered
+  // straight into the record instead of through a returned string.
+  bool ReplacesFormatLanguage() const noexcept;
   TQLXLoggerTimerMode TimeStampTimerMode() const noexcept;
   void AdvanceRootID();
 

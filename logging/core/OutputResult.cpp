@@ -1,5 +1,6 @@
 // Rendering an entry's pieces, and the time bookkeeping behind its time stamp.
 #include "core/Logger.h"
+#include "rtl/VirtualOverride.h"
 #include "utils/LoggerUtils.h"
 #include "utils/Stopwatch.h"
 
@@ -38,45 +39,63 @@ std::string TQLXCustomLogger::ParseOutputFormat(std::string_view AFormat, std::s
   return RenderOutputFormat(AFormat, AValues, *this);
 }
 
-std::string TQLXCustomLogger::RenderPiece(const std::string& AFormat, const TValue& AValue) {
-  return ParseOutputFormat(AFormat, std::span<const TValue>(&AValue, 1));
+void TQLXCustomLogger::RenderPiece(std::string& ATarget, const std::string& AFormat, const TValue& AValue) {
+  const std::span<const TValue> values(&AValue, 1);
+  if (ReplacesFormatLanguage())
+    ATarget += ParseOutputFormat(AFormat, values);
+  else
+    AppendOutputFormat(ATarget, AFormat, values, *this);
 }
 
 void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInformation) {
   auto& entry = AOutputInformation;
   const TQLXLoggerOutputFormats& formats = *FOutputFormats;
+  // Five pieces are replaced, three appended to, as the record may come with text in them.
+  for (std::string* piece : {&entry.TimeStampOutput, &entry.ProcessIDOutput, &entry.ThreadIDOutput,
+                             &entry.MemoryUsageOutput, &entry.LogLevelOutput})
+    piece->clear();
   if (FOutputs.Contains(TQLXLoggerOutput::loTimeStamp)) {
     const TValue stamp = FTimeStampOutputMode == TQLXLoggerTimeStampOutputMode::tsomDateTime ? TValue(entry.TimeStamp)
                                                                                               : TValue(FTime);
-    entry.TimeStampOutput = RenderPiece(formats.TimeStampFormat(), stamp);
+    RenderPiece(entry.TimeStampOutput, formats.TimeStampFormat(), stamp);
   }
   if (FOutputs.Contains(TQLXLoggerOutput::loProcessID))
-    entry.ProcessIDOutput = RenderPiece(formats.ProcessIDFormat(), TValue(entry.ProcessID));
+    RenderPiece(entry.ProcessIDOutput, formats.ProcessIDFormat(), TValue(entry.ProcessID));
   if (FOutputs.Contains(TQLXLoggerOutput::loThreadID))
-    entry.ThreadIDOutput = RenderPiece(formats.ThreadIDFormat(), TValue(entry.ThreadID));
+    RenderPiece(entry.ThreadIDOutput, formats.ThreadIDFormat(), TValue(entry.ThreadID));
   if (FOutputs.Contains(TQLXLoggerOutput::loMemoryUsage))
-    entry.MemoryUsageOutput = RenderPiece(formats.MemoryUsageFormat(), TValue(entry.MemoryUsage));
+    RenderPiece(entry.MemoryUsageOutput, formats.MemoryUsageFormat(), TValue(entry.MemoryUsage));
   if (FOutputs.Contains(TQLXLoggerOutput::loLogLevel) && entry.LogLevel != TQLXLoggerLogLevel::All)
-    entry.LogLevelOutput = RenderPiece(formats.LogLevelFormat(), TValue(ToString(entry.LogLevel)));
+    RenderPiece(entry.LogLevelOutput, formats.LogLevelFormat(), TValue(ToString(entry.LogLevel)));
 
   const bool withValues = FOutputs.Contains(TQLXLoggerOutput::loValue);
   for (size_t i = 0; i < entry.Values.size(); ++i) {
     const TValue& value = entry.Values[i];
-    const std::string& name = i < entry.ValueNames.size() ? entry.ValueNames[i] : std::string();
-    if (FOutputs.Contains(TQLXLoggerOutput::loName) && !name.empty())
-      entry.NameOutput += RenderPiece(formats.NameFormat(), TValue(name));
-    if (withValues && entry.Format.empty()) {
-      const auto* exception = value.IsObject() ? dynamic_cast<const didu::Exception*>(value.AsObject()) : nullptr;
-      const std::string text = exception ? exception->Message() : value.ToString();
-      if (exception || !text.empty()) entry.ValueOutput += RenderPiece(formats.ValueFormat(), TValue(text));
-    }
+    if (FOutputs.Contains(TQLXLoggerOutput::loName) && i < entry.ValueNames.size() && !entry.ValueNames[i].empty())
+      RenderPiece(entry.NameOutput, formats.NameFormat(), TValue(entry.ValueNames[i]));
+    if (withValues && entry.Format.empty()) RenderValuePiece(entry.ValueOutput, value);
     if (FOutputs.Contains(TQLXLoggerOutput::loType)) {
       const std::string typeName = value.TypeName();
-      if (!typeName.empty()) entry.TypeOutput += RenderPiece(formats.TypeFormat(), TValue(typeName));
+      if (!typeName.empty()) RenderPiece(entry.TypeOutput, formats.TypeFormat(), TValue(typeName));
     }
   }
-  if (withValues && !entry.Format.empty())
-    entry.ValueOutput = RenderPiece(formats.ValueFormat(), TValue(ParseOutputFormat(entry.Format, entry.Values)));
+  if (withValues && !entry.Format.empty()) {
+    entry.ValueOutput.clear();
+    RenderPiece(entry.ValueOutput, formats.ValueFormat(), TValue(ParseOutputFormat(entry.Format, entry.Values)));
+  }
+}
+
+void TQLXCustomLogger::RenderValuePiece(std::string& ATarget, const TValue& AValue) {
+  const std::string& format = FOutputFormats->ValueFormat();
+  const auto* exception = AValue.IsObject() ? dynamic_cast<const didu::Exception*>(AValue.AsObject()) : nullptr;
+  if (exception) return RenderPiece(ATarget, format, TValue(exception->Message()));
+  // A string value is its own text, so it is rendered as it is rather than copied.
+  if (const std::string* text = AValue.HeldString(); text && AValue.TypeInfo() == TypeInfoOf<std::string>()) {
+    if (!text->empty()) RenderPiece(ATarget, format, AValue);
+    return;
+  }
+  std::string text = AValue.ToString();
+  if (!text.empty()) RenderPiece(ATarget, format, TValue(std::move(text)));
 }
 
 // ---- Pictures and custom tags: the core logger knows no pictures

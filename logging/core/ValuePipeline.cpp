@@ -1,4 +1,5 @@
 // From a value to a dispatched entry: dispatch by kind, validations, the entry record.
+#include "core/EntryScratch.h"
 #include "core/Logger.h"
 #include "rtl/CaseFolding.h"
 #include "utils/LoggerUtils.h"
@@ -39,37 +40,49 @@ void TQLXCustomLogger::LogInternal(const TValue& AValue, const std::string& AVal
   }
 }
 
-TQLXLoggerOutputInformation TQLXCustomLogger::MakeEntry(TQLXLoggerValueArray AValues,
-                                                        TQLXLoggerStringArray AValueNames,
-                                                        const TQLXLoggerOutputParameters& AOutputParameters,
-                                                        std::string AFormat, const std::string& AID,
-                                                        TQLXLoggerLogLevel ALogLevel) const {
+void TQLXCustomLogger::FillEntry(TQLXLoggerOutputInformation& AEntry,
+                                 const TQLXLoggerOutputParameters& AOutputParameters, const std::string& AID,
+                                 TQLXLoggerLogLevel ALogLevel) const {
   // The time stamp comes first, then the probes in this order.
-  const TDateTime timeStamp = GetNow();
-  const uint32_t processID = TQLXLoggerUtils::GetProcessID();
-  const uint32_t threadID = TQLXLoggerUtils::GetThreadID();
-  const uint32_t memoryUsage = TQLXLoggerUtils::GetMemoryUsage();
-  return TQLXLoggerOutputInformation::Create(std::move(AValues), std::move(AValueNames), AOutputParameters,
-                                             std::move(AFormat), FOutputs, FIndent, timeStamp, processID, threadID,
-                                             memoryUsage, AID, FIPAddress, ALogLevel);
+  AEntry.TimeStamp = GetNow();
+  AEntry.ProcessID = TQLXLoggerUtils::GetProcessID();
+  AEntry.ThreadID = TQLXLoggerUtils::GetThreadID();
+  AEntry.MemoryUsage = TQLXLoggerUtils::GetMemoryUsage();
+  AEntry.LogLevel = ALogLevel;
+  AEntry.Indent = FIndent;
+  AEntry.OutputParameters = AOutputParameters;
+  AEntry.Outputs = FOutputs;
+  AEntry.ID = AID;
+  AEntry.Host = FIPAddress;
+}
+
+void TQLXCustomLogger::RenderAndDispatch(TQLXLoggerOutputInformation& AEntry) {
+  ParseOutputResult(AEntry);
+  LogOutputInformation(AEntry);
 }
 
 void TQLXCustomLogger::LogValue(const TValue& AValue, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
                                 const TQLXLoggerOutputParameters& AOutputParameters,
                                 const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID) {
+  const TEntryScratch entry;
   bool valid = true;
-  std::string format;
   // Every validation lends its format, even after one has refused; only the verdicts
   // stop at the first refusal.
+  std::string& format = entry->Format;
   for (const QLXLoggerBaseValidation* validation : AValidations) {
     if (validation) format += validation->GetFormat(AValue);
     format += ' ';
     if (valid) valid = ValidateValue(AValue, ALogLevel, validation);
   }
   if (!valid) return;
-  auto entry = MakeEntry({AValue}, {AValueName}, AOutputParameters, std::string(TrimControls(format)), AID, ALogLevel);
-  ParseOutputResult(entry);
-  LogOutputInformation(entry);
+  const std::string_view trimmed = TrimControls(format);
+  if (trimmed.size() != format.size()) format = std::string(trimmed);
+  entry->Values.resize(1);
+  entry->Values[0] = AValue;
+  entry->ValueNames.resize(1);
+  entry->ValueNames[0] = AValueName;
+  FillEntry(*entry, AOutputParameters, AID, ALogLevel);
+  RenderAndDispatch(*entry);
 }
 
 void TQLXCustomLogger::LogInternalValue(const TValue& AValue, const std::string& AValueName,
@@ -120,9 +133,12 @@ void TQLXCustomLogger::LogInternalFormat(std::string_view AFormat, const TQLXLog
       valid = ValidateValue(AValues[i], ALogLevel, i < AValidations.size() ? AValidations[i] : nullptr);
   }
   if (!valid) return;
-  auto entry = MakeEntry(AValues, {}, AOutputParameters, std::string(AFormat), AID, ALogLevel);
-  ParseOutputResult(entry);
-  LogOutputInformation(entry);
+  const TEntryScratch entry;
+  entry->Values.assign(AValues.begin(), AValues.end());
+  entry->ValueNames.clear();
+  entry->Format = AFormat;
+  FillEntry(*entry, AOutputParameters, AID, ALogLevel);
+  RenderAndDispatch(*entry);
 }
 
 bool TQLXCustomLogger::LogFormatter(const TValue& AValue, TQLXLoggerLogLevel ALogLevel,

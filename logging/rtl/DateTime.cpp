@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "Exceptions.h"
 #include "FormatFloat.h"
@@ -348,16 +349,41 @@ TDateTime ToUtcDateTime(std::chrono::system_clock::time_point ATime) {
   return ComposeDateTime(day + kUnixDay, milliseconds - day * MSecsPerDay);
 }
 
+namespace {
+
+// The local day and second of day of one UTC second, remembered per thread: the time zone
+// is looked up (localtime_r takes a process-wide lock) once per second, not per call. A
+// tzset() after a change of TZ replaces the zone names, which the reading is checked against.
+struct TLocalSecond {
+  int64_t UtcSecond = std::numeric_limits<int64_t>::min();
+  const char* ZoneNames[2] = {nullptr, nullptr};
+  int64_t Day = 0;
+  int64_t SecondOfDay = 0;
+};
+
+bool LocalSecond(int64_t AUtcSecond, TLocalSecond& ACache) {
+  if (ACache.UtcSecond == AUtcSecond && ACache.ZoneNames[0] == tzname[0] && ACache.ZoneNames[1] == tzname[1])
+    return true;
+  const time_t clock = static_cast<time_t>(AUtcSecond);
+  struct tm local {};
+  if (localtime_r(&clock, &local) == nullptr) return false;
+  ACache.Day = DaysFromCivil(int64_t{local.tm_year} + 1900, local.tm_mon + 1, local.tm_mday) + kUnixDay;
+  // A leap second reads as the last second of its minute.
+  ACache.SecondOfDay = (local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59);
+  ACache.UtcSecond = AUtcSecond;
+  ACache.ZoneNames[0] = tzname[0];
+  ACache.ZoneNames[1] = tzname[1];
+  return true;
+}
+
+}  // namespace
+
 TDateTime ToLocalDateTime(std::chrono::system_clock::time_point ATime) {
+  thread_local TLocalSecond cache;
   const int64_t milliseconds = std::chrono::floor<std::chrono::milliseconds>(ATime.time_since_epoch()).count();
   const int64_t seconds = FloorDiv(milliseconds, 1000);
-  const time_t clock = static_cast<time_t>(seconds);
-  struct tm local {};
-  if (localtime_r(&clock, &local) == nullptr) return ToUtcDateTime(ATime);
-  const int64_t day = DaysFromCivil(int64_t{local.tm_year} + 1900, local.tm_mon + 1, local.tm_mday) + kUnixDay;
-  // A leap second reads as the last second of its minute.
-  const int64_t secondOfDay = (local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59);
-  return ComposeDateTime(day, secondOfDay * 1000 + (milliseconds - seconds * 1000));
+  if (!LocalSecond(seconds, cache)) return ToUtcDateTime(ATime);
+  return ComposeDateTime(cache.Day, cache.SecondOfDay * 1000 + (milliseconds - seconds * 1000));
 }
 
 TDateTime Now() { return ToLocalDateTime(std::chrono::system_clock::now()); }
@@ -369,6 +395,55 @@ std::string FormatDateTime(std::string_view AFormat, TDateTime ADateTime, const 
   std::string result;
   TDateTimeWriter(parts, ASettings, result).Write(AFormat.empty() ? std::string_view("c") : AFormat, 0);
   return result;
+}
+
+namespace {
+
+bool NamesMilliseconds(std::string_view APattern) noexcept {
+  return APattern.find_first_of("zZ") != std::string_view::npos;
+}
+
+// Whether two moments of one second always give the same text in APattern with the user's
+// settings. Conservative: a "z" anywhere, even quoted, counts as milliseconds.
+bool SameTextWithinSecond(std::string_view APattern) {
+  static const bool settingsShowMilliseconds = [] {
+    const TFormatSettings& settings = FormatSettings();
+    return NamesMilliseconds(settings.ShortDateFormat) || NamesMilliseconds(settings.LongDateFormat) ||
+           NamesMilliseconds(settings.ShortTimeFormat) || NamesMilliseconds(settings.LongTimeFormat);
+  }();
+  return !settingsShowMilliseconds && !NamesMilliseconds(APattern);
+}
+
+struct TDateTimeText {
+  std::string Pattern;
+  int64_t Second = -1;
+  std::string Text;
+};
+
+}  // namespace
+
+void AppendFormattedDateTime(std::string& AOutput, std::string_view AFormat, TDateTime ADateTime) {
+  thread_local TDateTimeText cache;
+  const double value = ADateTime;
+  // Before 1899-12-30 the time of day counts backwards from the day's number, so seconds
+  // are not ordered by value there; such moments and midnight itself ("c" then omits the
+  // time) are formatted every time.
+  if (value >= 0 && value < 1e7) {
+    double whole;
+    const double fraction = std::modf(value, &whole);
+    const int64_t milliseconds = std::llround(fraction * static_cast<double>(MSecsPerDay));
+    const int64_t second = (static_cast<int64_t>(whole) * MSecsPerDay + milliseconds) / 1000;
+    if (milliseconds % MSecsPerDay >= 1000 && SameTextWithinSecond(AFormat)) {
+      if (cache.Second != second || cache.Pattern != AFormat) {
+        cache.Text = FormatDateTime(AFormat, ADateTime);
+        cache.Pattern = AFormat;
+        cache.Second = second;
+      }
+      AOutput += cache.Text;
+      return;
+    }
+  }
+  AOutput += FormatDateTime(AFormat, ADateTime);
 }
 
 std::string DateTimeToStr(TDateTime ADateTime, const TFormatSettings& ASettings) {

@@ -73,6 +73,10 @@ TDateTime ToUtcDateTime(std::chrono::system_clock::time_point ATime);
 std::string FormatDateTime(std::string_view AFormat, TDateTime ADateTime,
                            const TFormatSettings& ASettings = FormatSettings());
 std::string DateTimeToStr(TDateTime ADateTime, const TFormatSettings& ASettings = FormatSettings());
+// FormatDateTime(AFormat, ADateTime) with the user's settings, appended to AOutput. The text
+// is remembered per thread for the second it shows, so a stream of entries stamped with the
+// current time formats it once a second; patterns that show milliseconds are never reused.
+void AppendFormattedDateTime(std::string& AOutput, std::string_view AFormat, TDateTime ADateTime);
 std::string DateToStr(TDateTime ADateTime, const TFormatSettings& ASettings = FormatSettings());
 std::string TimeToStr(TDateTime ADateTime, const TFormatSettings& ASettings = FormatSettings());
 

@@ -38,7 +38,9 @@ TUniqueFd OpenFile(const std::string& AFileName, int AFlags, unsigned AMode) {
     fd = ::open(AFileName.c_str(), AFlags | O_CLOEXEC | O_NOCTTY, AMode);
   } while (fd < 0 && errno == EINTR);
   TUniqueFd result(fd);
-  if (!result.Valid()) return result;
+  // Opening a directory for writing fails with EISDIR by itself; only a read-only open
+  // needs the check, which costs a system call on every entry of a log file otherwise.
+  if (!result.Valid() || (AFlags & O_ACCMODE) != O_RDONLY) return result;
   struct stat info;
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     result.Reset();

@@ -217,6 +217,17 @@ TValue TValue::GetArrayElement(size_t AIndex) const {
   return access->Element(FBox.get(), AIndex);
 }
 
+const std::string* TValue::HeldString() const noexcept {
+  return FType && !FBox && IsStringKind(FType->Kind()) ? &FString : nullptr;
+}
+
+void TValue::ReleaseUnlessString() noexcept {
+  if (FType && !FBox && IsStringKind(FType->Kind())) return;
+  FBox.reset();
+  FType = nullptr;
+  FInt = 0;
+}
+
 const void* TValue::GetReferenceToRawData() const noexcept {
   if (!FType) return nullptr;
   if (FBox) return FBox.get();

@@ -140,6 +140,9 @@ class TValue {
     Assign<std::remove_cv_t<T>>(AValue);
   }
 
+  // A text taken over without a copy.
+  TValue(std::string&& AText) : TValue() { AssignString(std::move(AText)); }  // NOLINT(google-explicit-constructor)
+
   template <class T>
   static TValue From(const T& AValue) {
     return TValue(AValue);
@@ -188,6 +191,11 @@ class TValue {
 
   // The platform's default text of the value.
   std::string ToString() const;
+  // The text a string value holds, without a copy; nullptr for any other value.
+  const std::string* HeldString() const noexcept;
+  // Drops what the value owns on the heap unless it is a string, whose buffer a reused
+  // value keeps for the next text assigned to it.
+  void ReleaseUnlessString() noexcept;
 
   size_t GetArrayLength() const;
   TValue GetArrayElement(size_t AIndex) const;
@@ -228,14 +236,11 @@ namespace detail {
 // declare, found by argument-dependent lookup, so the core needs no Boost header. A
 // described type that is used is registered from its description on first use; the
 // registration lives in rtl/BoostDescribe.h, which a program describing its types includes.
-template <class T, class = void>
-struct IsBoostDescribed : std::false_type {};
 template <class T>
-struct IsBoostDescribed<T, std::void_t<decltype(boost_public_member_descriptor_fn(static_cast<T**>(nullptr)))>>
-    : std::true_type {};
+concept BoostDescribedType = requires(T** ADescriptor) { boost_public_member_descriptor_fn(ADescriptor); } ||
+                             requires(T** ADescriptor) { boost_enum_descriptor_fn(ADescriptor); };
 template <class T>
-struct IsBoostDescribed<T, std::void_t<decltype(boost_enum_descriptor_fn(static_cast<T**>(nullptr)))>>
-    : std::true_type {};
+struct IsBoostDescribed : std::bool_constant<BoostDescribedType<T>> {};
 
 template <class T>
 void DescribeOnFirstUse() noexcept;

@@ -36,11 +36,14 @@ size_t IndentWidth(int32_t AIndent) {
 
 bool IsLastPiece(const TRenderedPiece& APiece) { return APiece.Output == TQLXLoggerOutput::loType; }
 
-// A lone surrogate cannot stand in UTF-8 text and becomes U+FFFD.
-std::string DelimiterText(char16_t ADelimiter) {
-  std::string text;
-  if (ADelimiter != u'\0') AppendUtf8(text, ADelimiter);
-  return text;
+// The delimiter's UTF-8 bytes in ABuffer; a lone surrogate cannot stand in UTF-8 text and
+// becomes U+FFFD.
+std::string_view DelimiterText(char16_t ADelimiter, char (&ABuffer)[4]) {
+  if (ADelimiter == u'\0') return {};
+  std::string text;  // at most three bytes: stays in the string's own small buffer
+  AppendUtf8(text, ADelimiter);
+  const size_t size = text.copy(ABuffer, sizeof ABuffer);
+  return std::string_view(ABuffer, size);
 }
 
 }  // namespace
@@ -49,7 +52,15 @@ std::string TQLXLoggerUtils::GetIndent(int32_t AIndent) { return std::string(Ind
 
 std::string TQLXLoggerUtils::GetConcatenatedLogMessage(const TQLXLoggerOutputInformation& AOutputInformation,
                                                        bool AIndent, char16_t ADelimiter) {
-  const std::string delimiter = DelimiterText(ADelimiter);
+  std::string line;
+  AssembleLogLine(line, AOutputInformation, AIndent, ADelimiter);
+  return line;
+}
+
+void TQLXLoggerUtils::AssembleLogLine(std::string& ALine, const TQLXLoggerOutputInformation& AOutputInformation,
+                                      bool AIndent, char16_t ADelimiter) {
+  char delimiterBytes[4];
+  const std::string_view delimiter = DelimiterText(ADelimiter, delimiterBytes);
   const TQLXLoggerOutputs selected = AOutputInformation.Outputs;
   const size_t indentWidth = AIndent ? IndentWidth(AOutputInformation.Indent) : 0;
 
@@ -61,16 +72,15 @@ std::string TQLXLoggerUtils::GetConcatenatedLogMessage(const TQLXLoggerOutputInf
     if (!IsLastPiece(piece)) length += delimiter.size();
   }
 
-  std::string line;
-  line.reserve(length);
-  line.append(indentWidth, ' ');
+  ALine.clear();
+  ALine.reserve(length);
+  ALine.append(indentWidth, ' ');
   // A selected piece keeps its delimiter even when its text is empty.
   for (const TRenderedPiece& piece : kPiecesInLineOrder) {
     if (!selected.Contains(piece.Output)) continue;
-    line += AOutputInformation.*piece.Text;
-    if (!IsLastPiece(piece)) line += delimiter;
+    ALine += AOutputInformation.*piece.Text;
+    if (!IsLastPiece(piece)) ALine += delimiter;
   }
-  return line;
 }
 
 }  // namespace didu

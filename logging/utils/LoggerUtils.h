@@ -39,6 +39,9 @@ class TQLXLoggerUtils {
   static std::string GetConcatenatedLogMessage(const TQLXLoggerOutputInformation& AOutputInformation, bool AIndent,
                                                char16_t ADelimiter);
   static std::string GetIndent(int32_t AIndent);
+  // The same line written over ALine, whose buffer a handler reuses from entry to entry.
+  static void AssembleLogLine(std::string& ALine, const TQLXLoggerOutputInformation& AOutputInformation,
+                              bool AIndent, char16_t ADelimiter);
 
   // Binary payload encodings.
   static std::string ExtractPicture(std::string_view AValue);
@@ -69,6 +72,8 @@ class TQLXLoggerUtils {
 
   // HTML stripping.
   static std::string StripHTML(std::string_view AValue);
+  // The same text written over AResult, which must not hold AValue.
+  static void StripHTMLInto(std::string_view AValue, std::string& AResult);
 };
 
 }  // namespace didu

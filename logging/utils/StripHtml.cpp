@@ -111,33 +111,32 @@ class TAngleBracketFinder {
 
 // Rounds 1 and 2. The blanks that round 2 looks at are never part of a line-break tag
 // nor of its CR LF, so both rounds can share one pass as long as tags are tried first.
-std::string ReplaceLineBreaksAndProtectSigns(std::string_view AText) {
-  std::string output;
-  output.reserve(AText.size() + AText.size() / 8);
+void ReplaceLineBreaksAndProtectSigns(std::string_view AText, std::string& AOutput) {
+  AOutput.clear();
+  AOutput.reserve(AText.size() + AText.size() / 8);
   TSpacedTokenReplacement lessThan("<", "&lt;");
   TSpacedTokenReplacement greaterThan(">", "&gt;");
   TAngleBracketFinder brackets(AText);
   size_t pos = 0;
   for (size_t bracket; (bracket = brackets.Next(pos)) < AText.size();) {
-    output.append(AText.substr(pos, bracket - pos));
+    AOutput.append(AText.substr(pos, bracket - pos));
     size_t consumed = 0;
     if (AText[bracket] == '<') {
       consumed = LineBreakTagLength(AText, bracket);
       if (consumed > 0)
-        output += kLineBreak;
+        AOutput += kLineBreak;
       else
-        consumed = lessThan.TryReplace(AText, bracket, output);
+        consumed = lessThan.TryReplace(AText, bracket, AOutput);
     } else {
-      consumed = greaterThan.TryReplace(AText, bracket, output);
+      consumed = greaterThan.TryReplace(AText, bracket, AOutput);
     }
     if (consumed == 0) {
-      output += AText[bracket];
+      AOutput += AText[bracket];
       consumed = 1;
     }
     pos = bracket + consumed;
   }
-  output.append(AText.substr(pos));
-  return output;
+  AOutput.append(AText.substr(pos));
 }
 
 // Round 3.
@@ -181,10 +180,20 @@ void UnprotectSigns(std::string& AText) {
 }  // namespace
 
 std::string TQLXLoggerUtils::StripHTML(std::string_view AValue) {
-  std::string text = ReplaceLineBreaksAndProtectSigns(AValue);
-  RemoveTags(text);
-  UnprotectSigns(text);
+  std::string text;
+  StripHTMLInto(AValue, text);
   return text;
+}
+
+void TQLXLoggerUtils::StripHTMLInto(std::string_view AValue, std::string& AResult) {
+  // Every round starts at a "<", ">" or "&": a text without them is its own result.
+  if (std::none_of(AValue.begin(), AValue.end(), [](char AChar) { return AChar == '<' || AChar == '>' || AChar == '&'; })) {
+    AResult.assign(AValue);
+    return;
+  }
+  ReplaceLineBreaksAndProtectSigns(AValue, AResult);
+  RemoveTags(AResult);
+  UnprotectSigns(AResult);
 }
 
 }  // namespace didu

@@ -156,6 +156,45 @@ TEST(ClockConversions, UniversalAndLocalTime) {
             "1970-01-01 02:00:01.234");
 }
 
+TEST(ClockConversions, AZoneChangedWithinOneSecondTakesEffect) {
+  using namespace std::chrono;
+  const system_clock::time_point moment = sys_days{year{2024} / 5 / 6} + hours(7) + milliseconds(250);
+  double east = 0;
+  double west = 0;
+  {
+    const ScopedTimeZone zone("XST-2");
+    east = ToLocalDateTime(moment);
+  }
+  {
+    const ScopedTimeZone zone("YST+3");  // three hours west of UTC
+    west = ToLocalDateTime(moment);
+  }
+  EXPECT_NEAR((east - west) * 24, 5.0, 1e-6) << "the second is the same, the zone is not";
+}
+
+// Moments of one second share a text only where the pattern cannot tell them apart.
+TEST(AppendFormattedDateTime, GivesFormatDateTimeForEveryMomentOfASecond) {
+  const TDateTime noon = EncodeDateTime(2024, 5, 6, 12, 0, 0, 0);
+  const TDateTime midnight = EncodeDate(2024, 5, 6);
+  const struct {
+    std::string_view Pattern;
+    TDateTime First;
+    TDateTime Second;
+  } cases[] = {
+      {"c", noon, TDateTime(noon + 0.4 / 86400)},
+      {"hh:nn:ss.zzz", noon, TDateTime(noon + 0.4 / 86400)},
+      {"c", TDateTime(midnight + 0.5 / 86400), midnight},  // "c" omits the time at midnight only
+      {"yyyy", TDateTime(-1.25), TDateTime(-1.25 + 0.4 / 86400)},
+  };
+  for (const auto& testCase : cases) {
+    for (const TDateTime moment : {testCase.First, testCase.Second}) {
+      std::string text = "<";
+      AppendFormattedDateTime(text, testCase.Pattern, moment);
+      EXPECT_EQ(text, "<" + FormatDateTime(testCase.Pattern, moment)) << testCase.Pattern;
+    }
+  }
+}
+
 TEST(ClockConversions, NowIsTodayInBothZones) {
   const double local = Now();
   const double utc = NowUTC();

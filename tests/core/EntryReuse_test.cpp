@@ -1,0 +1,91 @@
+// The record of an entry is reused from one entry to the next; these cases would show a
+// reused record leaking into another entry or keeping a value alive.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LoggerFixture.h"
+#include "rtl/Reflection.h"
+
+namespace didu {
+namespace {
+
+using testing::LoggerTest;
+
+// A handler that logs a second entry while the first one is still being written.
+class TNestingHandler : public TQLXLoggerBaseOutputHandler {
+ public:
+  explicit TNestingHandler(TQLXCustomLogger& ALogger) : FLogger(ALogger) {}
+  std::vector<std::string> Seen;
+
+ protected:
+  void LogOutput(const TQLXLoggerOutputInformation& AEntry) override {
+    const std::string before = AEntry.ValueOutput;
+    if (!FNested) {
+      FNested = true;
+      FLogger.Info(std::string("inner"));
+      FNested = false;
+    }
+    Seen.push_back(before + " | " + AEntry.ValueOutput);
+  }
+
+ private:
+  TQLXCustomLogger& FLogger;
+  bool FNested = false;
+};
+
+TEST_F(LoggerTest, AnEntryLoggedWhileAnotherIsWrittenLeavesTheOuterRecordAlone) {
+  TNestingHandler handler(FLogger);
+  FLogger.RegisterOutputHandler(&handler);
+  FLogger.Debug(std::string("outer"));
+  FLogger.Debug(std::string("next"));
+  FLogger.UnregisterOutputHandler(&handler);
+  const std::vector<std::string> expected = {"[Value: inner] | [Value: inner]", "[Value: outer] | [Value: outer]",
+                                             "[Value: inner] | [Value: inner]", "[Value: next] | [Value: next]"};
+  EXPECT_EQ(handler.Seen, expected);
+}
+
+struct TCounted {
+  static inline int Alive = 0;
+  int32_t Value = 7;
+  TCounted() { ++Alive; }
+  TCounted(const TCounted& AOther) : Value(AOther.Value) { ++Alive; }
+  ~TCounted() { --Alive; }
+};
+
+DIDU_REFLECT(EntryReuseCounted) { ReflectRecord<TCounted>("TCounted").Field("Value", &TCounted::Value); }
+
+TEST_F(LoggerTest, AFinishedEntryKeepsNoCopyOfItsValueAlive) {
+  {
+    const TCounted record;
+    FLogger.Debug(record);
+  }
+  FEntries.clear();  // the entries the test kept hold their own copies
+  EXPECT_EQ(TCounted::Alive, 0);
+}
+
+// A logger whose format language upper-cases what the built-in one renders.
+class TShoutingLogger : public TQLXCustomLogger {
+ protected:
+  std::string ParseOutputFormat(std::string_view AFormat, std::span<const TValue> AValues) override {
+    std::string text = TQLXCustomLogger::ParseOutputFormat(AFormat, AValues);
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  }
+};
+
+TEST(FormatLanguageReplacement, ASubclassRendersEveryPieceItself) {
+  TShoutingLogger logger;
+  std::vector<TQLXLoggerOutputInformation> entries;
+  logger.OnOutput = [&](TObject*, const TQLXLoggerOutputInformation& AEntry) { entries.push_back(AEntry); };
+  logger.UnregisterAllOutputHandlers();
+  logger.Debug(std::string("quiet"));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].ValueOutput, "[VALUE: QUIET]");
+  EXPECT_EQ(entries[0].LogLevelOutput, "[DEBUG]");
+  EXPECT_EQ(entries[0].TypeOutput, "[TYPE: STRING]");
+}
+
+}  // namespace
+}  // namespace didu
