@@ -1,8 +1,10 @@
 // One plain entry into a file on local disk: through the text handler, against the floor
 // of one open per entry (a bare loop that opens with O_APPEND, writes the same bytes and
-// closes) and against spdlog's basic file sink flushing every entry. The text handler runs
+// closes; again with the shared lock that tells a writer whether another process holds the
+// file exclusively) and against spdlog's basic file sink flushing every entry. The text handler runs
 // once on an empty file and once on a file already holding a million lines.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
@@ -34,9 +36,12 @@ std::string EntryBytes() {
   return std::string(std::istreambuf_iterator<char>(stream), {});
 }
 
-void AppendOnce(const std::string& APath, const std::string& ABytes) {
+// AShared: take a shared lock first, as a writer must to learn that another process holds
+// the file exclusively.
+void AppendOnce(const std::string& APath, const std::string& ABytes, bool AShared) {
   const int fd = open(APath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 || write(fd, ABytes.data(), ABytes.size()) != static_cast<ssize_t>(ABytes.size()))
+  if (fd < 0 || (AShared && flock(fd, LOCK_SH | LOCK_NB) != 0) ||
+      write(fd, ABytes.data(), ABytes.size()) != static_cast<ssize_t>(ABytes.size()))
     throw std::runtime_error("cannot append to " + APath);
   close(fd);
 }
@@ -65,9 +70,16 @@ BENCHMARK(BM_PlainEntryToTextFile)->ArgName("lines")->Arg(0)->Arg(1'000'000);
 void BM_BareOpenAppendClose(benchmark::State& AState) {
   TScratchFile file;
   const std::string bytes = EntryBytes();
-  for (auto _ : AState) AppendOnce(file.Path(), bytes);
+  for (auto _ : AState) AppendOnce(file.Path(), bytes, false);
 }
 BENCHMARK(BM_BareOpenAppendClose);
+
+void BM_BareOpenLockAppendClose(benchmark::State& AState) {
+  TScratchFile file;
+  const std::string bytes = EntryBytes();
+  for (auto _ : AState) AppendOnce(file.Path(), bytes, true);
+}
+BENCHMARK(BM_BareOpenLockAppendClose);
 
 void BM_SpdlogFileFlushEveryEntry(benchmark::State& AState) {
   TScratchFile file;

@@ -48,6 +48,8 @@ def main():
         ("1. plain entry to memory / spdlog", plain / ns("BM_SpdlogEntryToMemory"), "<= 1.0"),
         ("2. text file / bare open-append-close",
          ns("BM_PlainEntryToTextFile/lines:0") / ns("BM_BareOpenAppendClose"), "<= 1.15"),
+        ("2. text file / bare open-lock-append-close (the sharing check's floor)",
+         ns("BM_PlainEntryToTextFile/lines:0") / ns("BM_BareOpenLockAppendClose"), "(shown)"),
         ("2. text file / spdlog file sink flushing every entry",
          ns("BM_PlainEntryToTextFile/lines:0") / ns("BM_SpdlogFileFlushEveryEntry"), "(shown)"),
         ("3. object, per entry / plain entry", ns("BM_ObjectWithEightPropertiesToMemory") / 9 / plain, "<= 1.5"),
