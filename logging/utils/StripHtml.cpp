@@ -186,8 +186,10 @@ std::string TQLXLoggerUtils::StripHTML(std::string_view AValue) {
 }
 
 void TQLXLoggerUtils::StripHTMLInto(std::string_view AValue, std::string& AResult) {
-  // Every round starts at a "<", ">" or "&": a text without them is its own result.
-  if (std::none_of(AValue.begin(), AValue.end(), [](char AChar) { return AChar == '<' || AChar == '>' || AChar == '&'; })) {
+  // Every round starts at a "<", ">" or "&": a text without them is its own result. Three
+  // vectorised searches beat one pass that tests every byte three times.
+  const auto absent = [AValue](char ASign) { return std::memchr(AValue.data(), ASign, AValue.size()) == nullptr; };
+  if (AValue.empty() || (absent('<') && absent('>') && absent('&'))) {
     AResult.assign(AValue);
     return;
   }
