@@ -228,14 +228,11 @@ namespace detail {
 // declare, found by argument-dependent lookup, so the core needs no Boost header. A
 // described type that is used is registered from its description on first use; the
 // registration lives in rtl/BoostDescribe.h, which a program describing its types includes.
-template <class T, class = void>
-struct IsBoostDescribed : std::false_type {};
 template <class T>
-struct IsBoostDescribed<T, std::void_t<decltype(boost_public_member_descriptor_fn(static_cast<T**>(nullptr)))>>
-    : std::true_type {};
+concept BoostDescribedType = requires(T** ADescriptor) { boost_public_member_descriptor_fn(ADescriptor); } ||
+                             requires(T** ADescriptor) { boost_enum_descriptor_fn(ADescriptor); };
 template <class T>
-struct IsBoostDescribed<T, std::void_t<decltype(boost_enum_descriptor_fn(static_cast<T**>(nullptr)))>>
-    : std::true_type {};
+struct IsBoostDescribed : std::bool_constant<BoostDescribedType<T>> {};
 
 template <class T>
 void DescribeOnFirstUse() noexcept;
