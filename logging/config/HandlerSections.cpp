@@ -8,6 +8,8 @@
 #include "rtl/Conversions.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Reflection.h"
+#include "rtl/Registry.h"
+#include "utils/LoggerUtils.h"
 
 namespace didu {
 
@@ -228,6 +230,20 @@ bool LoadHandlerSection(TQLXCustomLogger& ALogger, TComponent* AOwner, std::stri
   if (!handler) return false;
   ALoad(*handler, section.HandlerKey);
   return true;
+}
+
+// ---- Files
+
+std::string ConfigurationFileName(const std::string& AFile, std::string_view AExtension) {
+  if (!AFile.empty()) return AFile;
+  return TQLXLoggerUtils::GetDefaultOutputFileName() + std::string(AExtension);
+}
+
+// ---- Registry keys
+
+void OpenRegistryKeyForSaving(TRegistry& ARegistry, const std::string& AKeyPath) {
+  if (!ARegistry.OpenKey(AKeyPath, true))
+    throw ERegistryException(FormatMessage(messages::SRegCreateFailed, {AKeyPath}));
 }
 
 }  // namespace didu

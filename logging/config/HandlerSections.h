@@ -20,8 +20,18 @@
 
 namespace didu {
 
+class TRegistry;
+
 // The section that holds the logger's own settings; compared case-sensitively.
 inline constexpr std::string_view kGeneralSection = "General";
+
+// The names of a handler's own settings, the same in the INI file and the registry.
+inline constexpr std::string_view kHandlerActiveName = "Active";
+inline constexpr std::string_view kHandlerApplyOutputParametersName = "ApplyOutputParameters";
+inline constexpr std::string_view kHandlerFileNameName = "FileName";
+
+// AFile, or when it is empty the default output file name followed by AExtension.
+std::string ConfigurationFileName(const std::string& AFile, std::string_view AExtension);
 
 enum class THandlerSectionKind : uint8_t { None, Unmanaged, Managed };
 
@@ -112,5 +122,12 @@ void SaveHandlerSections(const TQLXCustomLogger& ALogger, const THandlerConfigur
 // are ignored. Answers whether a handler was loaded.
 bool LoadHandlerSection(TQLXCustomLogger& ALogger, TComponent* AOwner, std::string_view ASectionName,
                         const THandlerConfigurationCall& ALoad);
+
+// ---- Registry keys
+
+// Opens AKeyPath for writing, creating it when missing. A key that cannot be created raises
+// ERegistryException "Failed to create key <path>" instead of skipping the save: the
+// caller asked for the configuration to be kept and must learn that it was not.
+void OpenRegistryKeyForSaving(TRegistry& ARegistry, const std::string& AKeyPath);
 
 }  // namespace didu

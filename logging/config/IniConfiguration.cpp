@@ -15,11 +15,6 @@ namespace {
 
 constexpr std::string_view kConfigurationExtension = ".config";
 
-std::string ResolveConfigurationFile(const std::string& AFile) {
-  if (!AFile.empty()) return AFile;
-  return TQLXLoggerUtils::GetDefaultOutputFileName() + std::string(kConfigurationExtension);
-}
-
 // One section of an INI file as a store of typed values, with the file's own rules for
 // missing and unreadable values.
 class TIniSectionValues final : public TConfigurationValues {
@@ -51,7 +46,7 @@ class TIniSectionValues final : public TConfigurationValues {
 }  // namespace
 
 void TQLXCustomLogger::SaveConfigurationToFile(const std::string& AFile) {
-  TIniFile iniFile(ResolveConfigurationFile(AFile));
+  TIniFile iniFile(ConfigurationFileName(AFile, kConfigurationExtension));
   TIniSectionValues general(iniFile, kGeneralSection);
   SaveLoggerSettings(*this, general);
   SaveHandlerSections(*this, [&](TQLXLoggerBaseOutputHandler& AHandler, const std::string& AHandlerKey) {
@@ -60,7 +55,7 @@ void TQLXCustomLogger::SaveConfigurationToFile(const std::string& AFile) {
 }
 
 void TQLXCustomLogger::LoadConfigurationFromFile(TComponent* AOwner, const std::string& AFile) {
-  TIniFile iniFile(ResolveConfigurationFile(AFile));
+  TIniFile iniFile(ConfigurationFileName(AFile, kConfigurationExtension));
   const THandlerConfigurationCall loadHandler = [&](TQLXLoggerBaseOutputHandler& AHandler,
                                                     const std::string& AHandlerKey) {
     AHandler.LoadConfigurationFromFile(iniFile.FileName(), AHandlerKey);

@@ -160,6 +160,26 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // handler classes whose constructor takes an owner. A missing file changes nothing.
   virtual void LoadConfigurationFromFile(TComponent* AOwner, const std::string& AFile);
 
+  // ---- Component stream: the logger's record, then a class record and a handler record
+  // for each handler (registered ones first). Every published property is written except
+  // those holding their defaults.
+  // Writes at the stream's current position; neither rewinds nor truncates.
+  virtual void SaveConfigurationToStream(TStream& AStream);
+  // Reads from the first byte to the end. An error in the logger's record reaches the
+  // caller; errors in a handler pair are swallowed and reading goes on. An empty stream
+  // changes nothing.
+  virtual void LoadConfigurationFromStream(TComponent* AOwner, TStream& AStream);
+  // An empty AFile means the default output file name followed by ".stream.config".
+  virtual void SaveConfigurationToFileStream(const std::string& AFile);
+  virtual void LoadConfigurationFromFileStream(TComponent* AOwner, const std::string& AFile);
+
+  // ---- Registry: the key "\SOFTWARE\" AKey "\" of the current user, or for an empty AKey
+  // "\SOFTWARE\zezederovod\diduzedido\" followed by the executable's file name; one
+  // subkey per handler. Loading from a key that does not exist changes nothing; saving to a
+  // key that cannot be created raises ERegistryException "Failed to create key <path>".
+  virtual void SaveConfigurationToRegistry(const std::string& AKey);
+  virtual void LoadConfigurationFromRegistry(TComponent* AOwner, const std::string& AKey);
+
  protected:
   // ---- Pictures (the window-system logger knows them)
   bool IsPicture(const TValue& AValue) override;

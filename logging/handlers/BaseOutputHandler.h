@@ -12,6 +12,8 @@
 namespace didu {
 
 class TIniFile;
+class TRegistry;
+class TStream;
 
 class TQLXLoggerBaseOutputHandler : public TPersistent {
  public:
@@ -44,11 +46,28 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   void SaveConfigurationToFile(const std::string& AFile, const std::string& ASection);
   void LoadConfigurationFromFile(const std::string& AFile, const std::string& ASection);
 
+  // The handler's settings in the registry key AKey "." class name, followed by "." Name
+  // when the name is not empty. Loading skips a key that does not exist; saving to a key
+  // that cannot be created raises ERegistryException "Failed to create key <path>".
+  void SaveConfigurationToRegistry(const std::string& AKey);
+  void LoadConfigurationFromRegistry(const std::string& AKey);
+
+  // The handler's published properties as one component record at the stream's current
+  // position. Loading an empty stream changes nothing.
+  void SaveConfigurationToStream(TStream& AStream);
+  void LoadConfigurationFromStream(TStream& AStream);
+  // A file holding this handler's record alone.
+  void SaveConfigurationToFileStream(const std::string& AFile);
+  void LoadConfigurationFromFileStream(const std::string& AFile);
+
  protected:
   // The handler's keys in one INI section. Overrides call the base version first and
   // then add their own keys.
   virtual void WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection);
   virtual void ReadValuesFromFile(TIniFile& AIniFile, const std::string& ASection);
+  // The handler's values in the registry's open key; same rule for overrides.
+  virtual void WriteValuesToRegistry(TRegistry& ARegistry);
+  virtual void ReadValuesFromRegistry(TRegistry& ARegistry);
   // The finished line without HTML mark-up when StripHtml is on, else unchanged.
   virtual std::string DoStripHtml(std::string_view AValue) const;
   // Writes one entry; called only from Log, with the handler's lock held.

@@ -41,6 +41,9 @@ class TQLXLoggerCustomFileOutputHandler : public TQLXLoggerBaseOutputHandler {
   // Adds "FileName"; a section without it leaves the handler with no file, silent.
   void WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection) override;
   void ReadValuesFromFile(TIniFile& AIniFile, const std::string& ASection) override;
+  // Adds "FileName"; a key without it leaves the handler with no file, silent.
+  void WriteValuesToRegistry(TRegistry& ARegistry) override;
+  void ReadValuesFromRegistry(TRegistry& ARegistry) override;
 
  private:
   void SettleDefaultFileName() const;

@@ -6,14 +6,6 @@
 
 namespace didu {
 
-namespace {
-
-constexpr std::string_view kActiveKey = "Active";
-constexpr std::string_view kApplyOutputParametersKey = "ApplyOutputParameters";
-constexpr std::string_view kFileNameKey = "FileName";
-
-}  // namespace
-
 void TQLXLoggerBaseOutputHandler::SaveConfigurationToFile(const std::string& AFile, const std::string& ASection) {
   TIniFile iniFile(AFile);
   WriteValuesToFile(iniFile, HandlerOwnSectionName(ASection, *this));
@@ -25,23 +17,23 @@ void TQLXLoggerBaseOutputHandler::LoadConfigurationFromFile(const std::string& A
 }
 
 void TQLXLoggerBaseOutputHandler::WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection) {
-  AIniFile.WriteBool(ASection, kActiveKey, Active());
-  AIniFile.WriteBool(ASection, kApplyOutputParametersKey, ApplyOutputParameters());
+  AIniFile.WriteBool(ASection, kHandlerActiveName, Active());
+  AIniFile.WriteBool(ASection, kHandlerApplyOutputParametersName, ApplyOutputParameters());
 }
 
 void TQLXLoggerBaseOutputHandler::ReadValuesFromFile(TIniFile& AIniFile, const std::string& ASection) {
-  SetActive(AIniFile.ReadBool(ASection, kActiveKey, true));
-  SetApplyOutputParameters(AIniFile.ReadBool(ASection, kApplyOutputParametersKey, true));
+  SetActive(AIniFile.ReadBool(ASection, kHandlerActiveName, true));
+  SetApplyOutputParameters(AIniFile.ReadBool(ASection, kHandlerApplyOutputParametersName, true));
 }
 
 void TQLXLoggerCustomFileOutputHandler::WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection) {
   TQLXLoggerBaseOutputHandler::WriteValuesToFile(AIniFile, ASection);
-  AIniFile.WriteString(ASection, kFileNameKey, FileName());
+  AIniFile.WriteString(ASection, kHandlerFileNameName, FileName());
 }
 
 void TQLXLoggerCustomFileOutputHandler::ReadValuesFromFile(TIniFile& AIniFile, const std::string& ASection) {
   TQLXLoggerBaseOutputHandler::ReadValuesFromFile(AIniFile, ASection);
-  SetFileName(AIniFile.ReadString(ASection, kFileNameKey, ""));
+  SetFileName(AIniFile.ReadString(ASection, kHandlerFileNameName, ""));
 }
 
 }  // namespace didu

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <iterator>
 #include <mutex>
@@ -299,73 +298,6 @@ int ReadFileAt(int ADirectory, const std::string& AName, TFileContent& AContent)
   }
 }
 
-// Follows symbolic links to the file they name, so a rewrite replaces the target and the
-// link stays a link.
-std::string ResolveLinks(std::string APath) {
-  constexpr int kMaxLinks = 40;
-  for (int hop = 0; hop < kMaxLinks; ++hop) {
-    struct stat status {};
-    if (::lstat(APath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return APath;
-    std::string target(static_cast<size_t>(status.st_size > 0 ? status.st_size : 4096) + 1, '\0');
-    const ssize_t length = ::readlink(APath.c_str(), target.data(), target.size());
-    if (length < 0 || static_cast<size_t>(length) >= target.size()) return APath;
-    target.resize(static_cast<size_t>(length));
-    const size_t slash = APath.rfind('/');
-    APath =
-        target.starts_with('/') || slash == std::string::npos ? target : APath.substr(0, slash + 1) + target;
-  }
-  return APath;
-}
-
-struct TFolderAndName {
-  std::string Folder;
-  std::string Name;
-};
-
-TFolderAndName SplitPath(const std::string& APath) {
-  const size_t slash = APath.rfind('/');
-  if (slash == std::string::npos) return {".", APath};
-  return {slash == 0 ? "/" : APath.substr(0, slash), APath.substr(slash + 1)};
-}
-
-std::string TemporaryName(std::string_view AName) {
-  static std::atomic<uint64_t> counter{0};
-  // Stay well inside NAME_MAX whatever the length of the file's own name.
-  return "." + std::string(AName.substr(0, 200)) + "." + std::to_string(::getpid()) + "." +
-         std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
-}
-
-// Writes ABytes to a new file next to AName, flushes it to the disk and renames it over
-// AName, so the name always leads to a complete file. Returns 0 or an errno.
-int ReplaceFileAt(int ADirectory, const std::string& AName, std::string_view ABytes,
-                  const std::optional<mode_t>& AMode, TFileStamp& AStamp) {
-  constexpr int kAttempts = 100;
-  std::string temporary;
-  TUniqueFd file;
-  for (int attempt = 0; attempt < kAttempts && !file.Valid(); ++attempt) {
-    temporary = TemporaryName(AName);
-    file = TUniqueFd(
-        ::openat(ADirectory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!file.Valid() && errno != EEXIST) return errno;
-  }
-  if (!file.Valid()) return EEXIST;
-  struct stat status {};
-  int error = 0;
-  if (AMode) ::fchmod(file.Get(), *AMode);  // keep the file's permissions; best effort
-  if ((error = WriteAll(file.Get(), ABytes.data(), ABytes.size())) == 0 && ::fsync(file.Get()) != 0)
-    error = errno;
-  if (error == 0 && ::fstat(file.Get(), &status) != 0) error = errno;
-  if (error == 0 && ::close(file.Release()) != 0) error = errno;
-  if (error == 0 && ::renameat(ADirectory, temporary.c_str(), ADirectory, AName.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlinkat(ADirectory, temporary.c_str(), 0);
-    return error;
-  }
-  ::fsync(ADirectory);  // make the rename itself durable; some file systems refuse, harmlessly
-  AStamp = TFileStamp::Of(status);
-  return 0;
-}
-
 constexpr std::string_view kIniReadError = "Unable to read %s. %s";
 
 }  // namespace
@@ -435,9 +367,9 @@ void TIniFile::Modify(const std::function<bool(TIniDocument&)>& AApply) {
   }
   std::optional<mode_t> mode;
   if (content.Stamp.Exists) mode = content.Mode;
-  TFileStamp written;
-  if (ReplaceFileAt(folder.Get(), path.Name, document->Serialize(), mode, written) != 0) RaiseWriteError();
-  FCache->Remember(std::move(document), written);
+  struct stat written {};
+  if (ReplaceFileAt(folder.Get(), path.Name, document->Serialize(), mode, &written) != 0) RaiseWriteError();
+  FCache->Remember(std::move(document), TFileStamp::Of(written));
 }
 
 std::string TIniFile::ReadString(std::string_view ASection, std::string_view AIdent,

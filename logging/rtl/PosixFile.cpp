@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 
@@ -75,6 +76,92 @@ int WriteAll(int AFd, const void* AData, size_t ASize) noexcept {
     ASize -= static_cast<size_t>(written);
   }
   return 0;
+}
+
+TFolderAndName SplitPath(const std::string& APath) {
+  const size_t slash = APath.rfind('/');
+  if (slash == std::string::npos) return {".", APath};
+  return {slash == 0 ? "/" : APath.substr(0, slash), APath.substr(slash + 1)};
+}
+
+std::string ResolveLinks(std::string APath) {
+  constexpr int kMaxLinks = 40;
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    struct stat status {};
+    if (::lstat(APath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return APath;
+    std::string target(static_cast<size_t>(status.st_size > 0 ? status.st_size : 4096) + 1, '\0');
+    const ssize_t length = ::readlink(APath.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size()) return APath;
+    target.resize(static_cast<size_t>(length));
+    const size_t slash = APath.rfind('/');
+    APath =
+        target.starts_with('/') || slash == std::string::npos ? target : APath.substr(0, slash + 1) + target;
+  }
+  return APath;
+}
+
+namespace {
+
+std::string TemporaryName(std::string_view AName) {
+  static std::atomic<uint64_t> counter{0};
+  // Stay well inside NAME_MAX whatever the length of the file's own name.
+  return "." + std::string(AName.substr(0, 200)) + "." + std::to_string(::getpid()) + "." +
+         std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
+}
+
+// Refuses what a plain create-and-truncate would refuse, so replacing by rename does not
+// quietly overrule a file's read-only state. Returns 0 or an errno.
+int CheckReplaceable(int ADirectory, const std::string& AName, std::optional<mode_t>& AMode) {
+  struct stat status {};
+  if (::fstatat(ADirectory, AName.c_str(), &status, 0) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  if (!S_ISREG(status.st_mode)) return EINVAL;
+  // A file without any write permission bit counts as read-only even for root.
+  if (::faccessat(ADirectory, AName.c_str(), W_OK, AT_EACCESS) != 0 || (status.st_mode & 0222) == 0) return EACCES;
+  AMode = status.st_mode & 07777;
+  return 0;
+}
+
+}  // namespace
+
+int ReplaceFileAt(int ADirectory, const std::string& AName, std::string_view ABytes, std::optional<mode_t> AMode,
+                  struct stat* AWritten) {
+  constexpr int kAttempts = 100;
+  std::string temporary;
+  TUniqueFd file;
+  for (int attempt = 0; attempt < kAttempts && !file.Valid(); ++attempt) {
+    temporary = TemporaryName(AName);
+    file = TUniqueFd(
+        ::openat(ADirectory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!file.Valid() && errno != EEXIST) return errno;
+  }
+  if (!file.Valid()) return EEXIST;
+  struct stat status {};
+  int error = 0;
+  if (AMode) ::fchmod(file.Get(), *AMode);  // keep the file's permissions; best effort
+  if ((error = WriteAll(file.Get(), ABytes.data(), ABytes.size())) == 0 && ::fsync(file.Get()) != 0)
+    error = errno;
+  if (error == 0 && ::fstat(file.Get(), &status) != 0) error = errno;
+  if (error == 0 && ::close(file.Release()) != 0) error = errno;
+  if (error == 0 && ::renameat(ADirectory, temporary.c_str(), ADirectory, AName.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlinkat(ADirectory, temporary.c_str(), 0);
+    return error;
+  }
+  ::fsync(ADirectory);  // make the rename itself durable; some file systems refuse, harmlessly
+  if (AWritten) *AWritten = status;
+  return 0;
+}
+
+void ReplaceFileContent(const std::string& AFileName, std::string_view ABytes) {
+  const TFolderAndName path = SplitPath(ResolveLinks(AFileName));
+  if (path.Name.empty()) RaiseCreateError(AFileName, EISDIR);
+  TUniqueFd folder(::open(path.Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.Valid()) RaiseCreateError(AFileName, errno);
+  std::optional<mode_t> mode;
+  int error = CheckReplaceable(folder.Get(), path.Name, mode);
+  if (error == 0) error = ReplaceFileAt(folder.Get(), path.Name, ABytes, mode);
+  if (error != 0) RaiseCreateError(AFileName, error);
 }
 
 std::string ExpandFileName(std::string_view AFileName) {

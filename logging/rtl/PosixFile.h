@@ -2,8 +2,12 @@
 // descriptor, non-blocking share locks, whole-buffer I/O and the errors that name a file.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +47,35 @@ int TryLockFile(int AFd, TShareLock ALock) noexcept;
 // Writes all ASize bytes, continuing after short writes; returns 0 or the errno of the
 // failure. A write that makes no progress counts as ENOSPC rather than spinning.
 int WriteAll(int AFd, const void* AData, size_t ASize) noexcept;
+
+// ---- Replacing a whole file so that a crash never leaves a torn one
+
+// A path split at its last "/": the folder ("." when there is none, "/" for the root) and
+// the name in it (empty when the path ends with "/").
+struct TFolderAndName {
+  std::string Folder;
+  std::string Name;
+};
+TFolderAndName SplitPath(const std::string& APath);
+
+// Follows symbolic links (at most 40) to the name they finally lead to, so that replacing
+// the file behind a link keeps the link a link. Any other name comes back unchanged.
+std::string ResolveLinks(std::string APath);
+
+// Writes ABytes to a new file next to AName in the open folder ADirectory, flushes it to
+// the disk and renames it over AName: at every moment the name leads to the complete old
+// or the complete new file, whenever the process dies. The new file takes the permission
+// bits AMode when given, else those of a new file. AWritten, when given, receives the new
+// file's status. Returns 0 or the errno of the failure; a failure leaves no temporary file.
+int ReplaceFileAt(int ADirectory, const std::string& AName, std::string_view ABytes,
+                  std::optional<mode_t> AMode = std::nullopt, struct stat* AWritten = nullptr);
+
+// Replaces the content of the file AFileName with ABytes through ReplaceFileAt, creating
+// the file when it is missing. Links are followed and an existing file keeps its
+// permissions. An existing file that may not be written, or that is no regular file, is
+// refused although a rename could replace it. Raises EFCreateError "Cannot create file
+// "%s". %s" on any failure; the file is then as it was.
+void ReplaceFileContent(const std::string& AFileName, std::string_view ABytes);
 
 // The absolute, lexically normalised form of a file name, as error messages show it.
 std::string ExpandFileName(std::string_view AFileName);

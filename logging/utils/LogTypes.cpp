@@ -1,5 +1,7 @@
 #include "LogTypes.h"
 
+#include "rtl/Reflection.h"
+
 namespace didu {
 
 std::string_view ToString(TQLXLoggerLogLevel ALevel) noexcept {
@@ -10,3 +12,20 @@ std::string_view ToString(TQLXLoggerLogLevel ALevel) noexcept {
 }
 
 }  // namespace didu
+
+// The member names a component stream writes and object logging shows.
+DIDU_REFLECT(LoggerEnumerationNames) {
+  using namespace didu;
+  ReflectEnum<TQLXLoggerLogLevel>("TQLXLoggerLogLevel",
+                                  {"Trace", "Debug", "Info", "Warning", "Error", "Exception", "All", "Custom"});
+  ReflectEnum<TQLXLoggerOutput>("TQLXLoggerOutput", {"loTimeStamp", "loProcessID", "loThreadID", "loMemoryUsage",
+                                                     "loLogLevel", "loName", "loValue", "loType"});
+  ReflectEnum<TQLXLoggerFilter>("TQLXLoggerFilter",
+                                {"lfPublic", "lfPublished", "lfPublicWithAttributes", "lfPublishedWithAttributes"});
+  ReflectEnum<TQLXLoggerTimeStampOutputMode>(
+      "TQLXLoggerTimeStampOutputMode", {"tsomDateTime", "tsomMilliseconds", "tsomMicroseconds", "tsomTicks",
+                                        "tsomMillisecondsDelta", "tsomMicrosecondsDelta", "tsomTicksDelta"});
+  ReflectSet<TQLXLoggerLogLevelFilters>("TQLXLoggerLogLevelFilters");
+  ReflectSet<TQLXLoggerOutputs>("TQLXLoggerOutputs");
+  ReflectSet<TQLXLoggerFilters>("TQLXLoggerFilters");
+}

@@ -1,6 +1,7 @@
 // TQLXLoggerUtils: the static utility class of the logger. Its operations are defined one
 // concern per file: Stopwatch.cpp, Probes.cpp, MemoryProbe.cpp, SystemInformation.cpp,
-// Encodings.cpp, Files.cpp, OutputTargets.cpp, Resources.cpp, StripHtml.cpp, LineAssembly.cpp.
+// Encodings.cpp, Files.cpp, OutputTargets.cpp, Resources.cpp, StripHtml.cpp, LineAssembly.cpp,
+// HtmlRendering.cpp.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,17 @@ class TQLXLoggerUtils {
   static void CreateFileFromResource(const std::string& AFileName, std::string_view AResourceName);
   static void ReplaceTextInFile(const std::string& AFileName, std::string_view AText,
                                 std::string_view AReplaceText);
+
+  // HTML rendering. "#RRGGBB" from the low 24 bits of an $AARRGGBB colour.
+  static std::string ColorToHTML(uint32_t AValue);
+  // One entry as a <pre> block (ohmPlain) or as the lines of an open table row (ohmTable,
+  // ohmTableFilter), each optionally wrapped as a call w("...");. The fragment is not
+  // escaped for HTML or for the script string, so callers must only feed it to pages that
+  // trust the logged text. Errors of the picture conversion propagate; an unknown mode
+  // gives empty text.
+  static std::string GetHTMLFormattedMessage(const TQLXLoggerOutputInformation& AOutputInformation,
+                                             TQLXLoggerHTMLOutputHandlerMode AMode, bool AApplyOutputParameters,
+                                             bool ADocumentWrite, bool AEven);
 
   // HTML stripping.
   static std::string StripHTML(std::string_view AValue);

@@ -112,7 +112,8 @@ TEST_F(BoostDescribeTest, ASelfReferentialTypeRegistersOnce) {
 TEST_F(BoostDescribeTest, AnEnumerationWithGapsIsRefusedAheadAndLoggedByOrdinalOnUse) {
   EXPECT_EQ(TValue(TGappy::Third).ToString(), "2");
   EXPECT_THROW(ReflectDescribed<TGappy>("TGappy"), EArgumentException);
-  EXPECT_EQ(ReflectDescribed<TShade>("Ignored")->Name(), "TShade");  // registered on first use
+  EXPECT_EQ(TValue(TShade::Dark).ToString(), "Dark");  // the first use registers it
+  EXPECT_EQ(ReflectDescribed<TShade>("Ignored")->Name(), "TShade");
   EXPECT_EQ(TypeInfoOf<TLabelled>()->Name(), "TLabelled");
   EXPECT_EQ(TValue(TLabelled::One).ToString(), "One");
 }

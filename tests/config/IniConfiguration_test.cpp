@@ -7,6 +7,7 @@
 
 #include "DIDUzedidoCore.h"
 #include "DIDUzedidoTextOutputHandler.h"
+#include "HookCountingLogger.h"
 #include "rtl/DebugOutput.h"
 #include "rtl/Exceptions.h"
 #include "rtl/IniFiles.h"
@@ -17,20 +18,10 @@ namespace didu {
 namespace {
 
 using testing::ReadFileBytes;
+using testing::THookCountingLogger;
 using testing::TScopedEnv;
 using testing::TScratchDir;
 using testing::WriteFileBytes;
-
-// Counts the attachments to the application's exception hook.
-class THookCountingLogger : public TQLXCustomLogger {
- public:
-  int Attached = 0;
-  int Detached = 0;
-
- protected:
-  void CreateApplicationEvents() override { ++Attached; }
-  void DestroyApplicationEvents() override { ++Detached; }
-};
 
 class IniConfigurationTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rtl/Exceptions.h"
+#include "support/ForkedChildren.h"
 #include "support/ScratchDir.h"
 
 namespace didu {
@@ -278,28 +279,13 @@ TEST_F(IniFileTest, SeesChangesMadeByOthers) {
 TEST_F(IniFileTest, ConcurrentWritersInSeveralProcessesLoseNoKey) {
   constexpr int kProcesses = 4;
   constexpr int kKeysEach = 25;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int status = 0;
-      try {
-        TIniFile ini(FPath);
-        for (int k = 0; k < kKeysEach; ++k)
-          ini.WriteInteger("P" + std::to_string(p), "K" + std::to_string(k), k);
-      } catch (...) {
-        status = 1;
-      }
-      ::_exit(status);
-    }
-    children.push_back(pid);
-  }
-  for (const pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  const auto writeKeys = [this](int AProcess) {
+    TIniFile ini(FPath);
+    for (int k = 0; k < kKeysEach; ++k)
+      ini.WriteInteger("P" + std::to_string(AProcess), "K" + std::to_string(k), k);
+    return true;
+  };
+  EXPECT_EQ(testing::RunForkedChildren(kProcesses, writeKeys), std::vector<int>(kProcesses, 0));
   TIniFile ini(FPath);
   for (int p = 0; p < kProcesses; ++p)
     EXPECT_EQ(ini.ReadSection("P" + std::to_string(p)).size(), static_cast<size_t>(kKeysEach)) << p;

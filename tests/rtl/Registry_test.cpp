@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rtl/Exceptions.h"
+#include "support/ForkedChildren.h"
 #include "support/ScratchDir.h"
 
 namespace didu {
@@ -256,33 +257,18 @@ TEST(RegistryRoot, OnlyTheCurrentUserRootExists) {
 TEST_F(RegistryTest, ProcessesWritingAtOnceAllSucceed) {
   constexpr int kProcesses = 4;
   constexpr int kRounds = 40;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int status = 0;
-      try {
-        TRegistry registry(StorePath());
-        for (int round = 0; round < kRounds; ++round) {
-          if (!registry.OpenKey("\\Shared\\P" + std::to_string(p) + "\\R" + std::to_string(round), true))
-            status = 1;
-          registry.WriteInteger("Round", round);
-          if (!registry.OpenKey("\\Shared", true)) status = 1;
-          registry.WriteInteger("Last", p);  // everybody writes the same value
-        }
-      } catch (...) {
-        status = 2;
-      }
-      ::_exit(status);
+  const auto writeRounds = [this](int AProcess) {
+    TRegistry registry(StorePath());
+    bool opened = true;
+    for (int round = 0; round < kRounds; ++round) {
+      opened &= registry.OpenKey("\\Shared\\P" + std::to_string(AProcess) + "\\R" + std::to_string(round), true);
+      registry.WriteInteger("Round", round);
+      opened &= registry.OpenKey("\\Shared", true);
+      registry.WriteInteger("Last", AProcess);  // everybody writes the same value
     }
-    children.push_back(pid);
-  }
-  for (const pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+    return opened;
+  };
+  EXPECT_EQ(testing::RunForkedChildren(kProcesses, writeRounds), std::vector<int>(kProcesses, 0));
   ASSERT_TRUE(FRegistry.OpenKeyReadOnly("\\Shared"));
   EXPECT_EQ(FRegistry.GetKeyNames().size(), static_cast<size_t>(kProcesses));
   for (int p = 0; p < kProcesses; ++p) {

@@ -1,0 +1,77 @@
+// The logger's configuration in the per-user registry: the logger's values in one key and
+// one subkey per handler, named like the handler sections of the INI file. The registry
+// has its own rules for missing values: a missing number stops the load, a missing string
+// reads as empty.
+#include <string>
+#include <string_view>
+
+#include "config/HandlerSections.h"
+#include "core/Logger.h"
+#include "rtl/Paths.h"
+#include "rtl/Registry.h"
+
+namespace didu {
+
+namespace {
+
+constexpr std::string_view kSoftwareKey = "\\SOFTWARE\\";
+constexpr std::string_view kDefaultVendorKey = "zezederovod\\diduzedido\\";
+
+// The executable's file name as it is; on Linux it usually carries no extension.
+std::string LoggerKeyPath(const std::string& AKey) {
+  std::string path(kSoftwareKey);
+  if (AKey.empty())
+    path.append(kDefaultVendorKey).append(ExecutableName());
+  else
+    path.append(AKey);
+  return path + '\\';
+}
+
+// The open key of a registry as a store of typed values. The defaults the shared loader
+// passes are the INI file's; the registry ignores them: numbers must be there, strings
+// read as empty when they are not.
+class TRegistryKeyValues final : public TConfigurationValues {
+ public:
+  explicit TRegistryKeyValues(TRegistry& ARegistry) : FRegistry(ARegistry) {}
+
+  bool ReadBool(std::string_view AName, bool) const override { return FRegistry.ReadBool(AName); }
+  int32_t ReadInteger(std::string_view AName, int32_t) const override { return FRegistry.ReadInteger(AName); }
+  std::string ReadString(std::string_view AName, std::string_view) const override {
+    return FRegistry.ReadString(AName);
+  }
+  void WriteBool(std::string_view AName, bool AValue) override { FRegistry.WriteBool(AName, AValue); }
+  void WriteInteger(std::string_view AName, int32_t AValue) override { FRegistry.WriteInteger(AName, AValue); }
+  void WriteString(std::string_view AName, std::string_view AValue) override {
+    FRegistry.WriteString(AName, AValue);
+  }
+
+ private:
+  TRegistry& FRegistry;
+};
+
+}  // namespace
+
+void TQLXCustomLogger::SaveConfigurationToRegistry(const std::string& AKey) {
+  const std::string keyPath = LoggerKeyPath(AKey);
+  TRegistry registry;
+  OpenRegistryKeyForSaving(registry, keyPath);
+  TRegistryKeyValues values(registry);
+  SaveLoggerSettings(*this, values);
+  SaveHandlerSections(*this, [&](TQLXLoggerBaseOutputHandler& AHandler, const std::string& AHandlerKey) {
+    AHandler.SaveConfigurationToRegistry(keyPath + AHandlerKey);
+  });
+}
+
+void TQLXCustomLogger::LoadConfigurationFromRegistry(TComponent* AOwner, const std::string& AKey) {
+  const std::string keyPath = LoggerKeyPath(AKey);
+  TRegistry registry;
+  if (!registry.OpenKeyReadOnly(keyPath)) return;
+  LoadLoggerSettings(*this, TRegistryKeyValues(registry));
+  const THandlerConfigurationCall loadHandler = [&](TQLXLoggerBaseOutputHandler& AHandler,
+                                                    const std::string& AHandlerKey) {
+    AHandler.LoadConfigurationFromRegistry(keyPath + AHandlerKey);
+  };
+  for (const std::string& subkey : registry.GetKeyNames()) LoadHandlerSection(*this, AOwner, subkey, loadHandler);
+}
+
+}  // namespace didu

@@ -1,0 +1,25 @@
+#include "core/ConfigurationSavers.h"
+
+#include "core/Logger.h"
+#include "handlers/BaseOutputHandler.h"
+#include "rtl/Reflection.h"
+#include "utils/LogTypes.h"
+
+DIDU_REFLECT(ConfigurationSavers) {
+  using namespace didu;
+  using TLoggerSaver = TQLXLoggerSaver;
+  using TClassSaver = TQLXLoggerBaseOutputHandlerClassSaver;
+  using THandlerSaver = TQLXLoggerBaseOutputHandlerSaver;
+  ReflectClass<TLoggerSaver, TComponent>("TQLXLoggerSaver")
+      .Published("Logger", &TLoggerSaver::Logger, &TLoggerSaver::SetLogger)
+      .Constructor<TComponent*>();
+  ReflectClass<TClassSaver, TComponent>("TQLXLoggerBaseOutputHandlerClassSaver")
+      .Published("OutputHandlerClassName", &TClassSaver::OutputHandlerClassName,
+                 &TClassSaver::SetOutputHandlerClassName)
+      .Published("OutputHandlerName", &TClassSaver::OutputHandlerName, &TClassSaver::SetOutputHandlerName)
+      .Published("Managed", &TClassSaver::Managed, &TClassSaver::SetManaged)
+      .Constructor<TComponent*>();
+  ReflectClass<THandlerSaver, TComponent>("TQLXLoggerBaseOutputHandlerSaver")
+      .Published("OutputHandler", &THandlerSaver::OutputHandler, &THandlerSaver::SetOutputHandler)
+      .Constructor<TComponent*>();
+}

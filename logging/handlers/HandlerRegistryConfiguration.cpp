@@ -1,0 +1,44 @@
+// The handlers' own values in a registry key below the logger's key.
+#include "config/HandlerSections.h"
+#include "handlers/BaseOutputHandler.h"
+#include "handlers/CustomFileOutputHandler.h"
+#include "rtl/Registry.h"
+
+namespace didu {
+
+void TQLXLoggerBaseOutputHandler::SaveConfigurationToRegistry(const std::string& AKey) {
+  TRegistry registry;
+  OpenRegistryKeyForSaving(registry, HandlerOwnSectionName(AKey, *this));
+  WriteValuesToRegistry(registry);
+}
+
+// A handler without a key of its own keeps its settings: that is how a new managed
+// handler, which has no name yet, meets a key saved with a name part.
+void TQLXLoggerBaseOutputHandler::LoadConfigurationFromRegistry(const std::string& AKey) {
+  TRegistry registry;
+  if (!registry.OpenKeyReadOnly(HandlerOwnSectionName(AKey, *this))) return;
+  ReadValuesFromRegistry(registry);
+}
+
+void TQLXLoggerBaseOutputHandler::WriteValuesToRegistry(TRegistry& ARegistry) {
+  ARegistry.WriteBool(kHandlerActiveName, Active());
+  ARegistry.WriteBool(kHandlerApplyOutputParametersName, ApplyOutputParameters());
+}
+
+// Both numbers must be there: a missing one stops the load after what came before.
+void TQLXLoggerBaseOutputHandler::ReadValuesFromRegistry(TRegistry& ARegistry) {
+  SetActive(ARegistry.ReadBool(kHandlerActiveName));
+  SetApplyOutputParameters(ARegistry.ReadBool(kHandlerApplyOutputParametersName));
+}
+
+void TQLXLoggerCustomFileOutputHandler::WriteValuesToRegistry(TRegistry& ARegistry) {
+  TQLXLoggerBaseOutputHandler::WriteValuesToRegistry(ARegistry);
+  ARegistry.WriteString(kHandlerFileNameName, FileName());
+}
+
+void TQLXLoggerCustomFileOutputHandler::ReadValuesFromRegistry(TRegistry& ARegistry) {
+  TQLXLoggerBaseOutputHandler::ReadValuesFromRegistry(ARegistry);
+  SetFileName(ARegistry.ReadString(kHandlerFileNameName));
+}
+
+}  // namespace didu

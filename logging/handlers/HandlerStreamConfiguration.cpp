@@ -1,0 +1,37 @@
+// A handler's published properties as one component record.
+#include <string>
+#include <string_view>
+
+#include "core/ConfigurationSavers.h"
+#include "handlers/BaseOutputHandler.h"
+#include "rtl/ComponentStream.h"
+#include "rtl/PosixFile.h"
+#include "rtl/Streams.h"
+
+namespace didu {
+
+void TQLXLoggerBaseOutputHandler::SaveConfigurationToStream(TStream& AStream) {
+  TQLXLoggerBaseOutputHandlerSaver saver;
+  saver.SetOutputHandler(this);
+  WriteComponent(AStream, saver);
+}
+
+void TQLXLoggerBaseOutputHandler::LoadConfigurationFromStream(TStream& AStream) {
+  if (AStream.Size() == 0) return;
+  TQLXLoggerBaseOutputHandlerSaver saver;
+  saver.SetOutputHandler(this);
+  ReadComponent(AStream, saver);
+}
+
+void TQLXLoggerBaseOutputHandler::SaveConfigurationToFileStream(const std::string& AFile) {
+  TMemoryStream record;
+  SaveConfigurationToStream(record);
+  ReplaceFileContent(AFile, std::string_view(reinterpret_cast<const char*>(record.Memory()), record.Bytes().size()));
+}
+
+void TQLXLoggerBaseOutputHandler::LoadConfigurationFromFileStream(const std::string& AFile) {
+  TFileStream stream(AFile, fm::fmOpenRead | fm::fmShareDenyNone);
+  LoadConfigurationFromStream(stream);
+}
+
+}  // namespace didu

@@ -1,0 +1,288 @@
+// HTML rendering of TQLXLoggerUtils: one entry as a preformatted block or as the lines of
+// an open table row, with a picture carried in the text turned into an inline image.
+// Nothing is escaped here; the handler that frames the fragment into a page owns that.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rtl/CodePage.h"
+#include "rtl/Utf16.h"
+#include "utils/LoggerUtils.h"
+
+namespace didu {
+
+namespace {
+
+constexpr std::string_view kBeginPicture = "#BEGINPIC#";
+constexpr std::string_view kEndPicture = "#ENDPIC#";
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr int64_t kIndentPaddingPixels = 15;
+
+// ---------------------------------------------------------------------------------------
+// Line breaks
+
+// "\r\n", a lone "\r" and a lone "\n" each count as one break. One pass gives the same
+// text as replacing "\r\n" first and the remaining "\r" and "\n" after, because neither
+// replacement used here contains a line break itself.
+void ReplaceLineBreaks(std::string_view AMsg, std::string_view ALineBreak, std::string& ATarget) {
+  size_t start = 0;
+  for (size_t pos = AMsg.find_first_of("\r\n"); pos != std::string_view::npos;
+       pos = AMsg.find_first_of("\r\n", start)) {
+    ATarget += AMsg.substr(start, pos - start);
+    ATarget += ALineBreak;
+    start = pos + (AMsg.substr(pos, 2) == kLineEnd ? 2 : 1);
+  }
+  ATarget += AMsg.substr(start);
+}
+
+// An upper bound of what ReplaceLineBreaks adds to AMsg, for sizing the result up front.
+size_t LineBreakGrowth(std::string_view AMsg, std::string_view ALineBreak) {
+  const auto breaks =
+      static_cast<size_t>(std::count_if(AMsg.begin(), AMsg.end(), [](char c) { return c == '\r' || c == '\n'; }));
+  return breaks * ALineBreak.size();
+}
+
+// ---------------------------------------------------------------------------------------
+// Pictures
+
+bool AsksForHexadecimal(std::string_view AFormat) { return AsciiUpper(AFormat).find("HEX") != std::string::npos; }
+
+// Exactly the picture's bytes: hexadecimal text is decoded pair by pair, 8-bit text goes
+// back through the code page it was written in.
+TBytes PictureBytes(const std::string& APicture, std::string_view AFormat) {
+  if (AsksForHexadecimal(AFormat)) return TQLXLoggerUtils::HexStringToByteStream(APicture, 2)->Bytes();
+  const std::string eightBit = Utf8ToAnsi(APicture);
+  return TBytes(eightBit.begin(), eightBit.end());
+}
+
+std::string ImageElement(const TBytes& ABytes) {
+  const std::string base64 = TQLXLoggerUtils::Encode64Bytes(ABytes);
+  std::string image;
+  image.reserve(base64.size() + 40);
+  image += "<img src='data:image/png;base64,";
+  image += base64;
+  image += "'/>";
+  return image;
+}
+
+std::string ReplaceAll(std::string_view AText, std::string_view AFrom, std::string_view ATo) {
+  std::string result;
+  result.reserve(AText.size() + ATo.size());
+  size_t start = 0;
+  for (size_t pos = AText.find(AFrom); pos != std::string_view::npos; pos = AText.find(AFrom, start)) {
+    result += AText.substr(start, pos - start);
+    result += ATo;
+    start = pos + AFrom.size();
+  }
+  result += AText.substr(start);
+  return result;
+}
+
+// AText with every copy of its first picture, markers included, replaced by an image;
+// nothing when AText carries no picture.
+std::optional<std::string> WithPictureAsImage(std::string_view AText, std::string_view AFormat) {
+  const std::string picture = TQLXLoggerUtils::ExtractPicture(AText);
+  if (picture.empty()) return std::nullopt;
+  std::string marked;
+  marked.reserve(kBeginPicture.size() + picture.size() + kEndPicture.size());
+  marked += kBeginPicture;
+  marked += picture;
+  marked += kEndPicture;
+  return ReplaceAll(AText, marked, ImageElement(PictureBytes(picture, AFormat)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Fragment framing
+
+struct TWrapping {
+  std::string_view Open;
+  std::string_view Close;
+};
+
+// As a call of the page's script function w, the fragment being its string argument.
+TWrapping WrappingFor(bool ADocumentWrite) {
+  if (ADocumentWrite) return {"w(\"", "\");"};
+  return {};
+}
+
+std::string ColourStyle(const TQLXLoggerOutputInformation& AOutputInformation, bool AApplyOutputParameters) {
+  const uint32_t colour = AOutputInformation.OutputParameters.Color;
+  if (!AApplyOutputParameters || colour == 0) return {};
+  return " style='color:" + TQLXLoggerUtils::ColorToHTML(colour) + "'";
+}
+
+void Append(std::string& ATarget, std::initializer_list<std::string_view> AParts) {
+  for (const std::string_view part : AParts) ATarget += part;
+}
+
+// ---------------------------------------------------------------------------------------
+// Plain mode
+
+std::string PlainBlock(const TQLXLoggerOutputInformation& AOutputInformation, std::string_view AStyle,
+                       TWrapping AWrapping) {
+  constexpr std::string_view kEscapedLineBreak = "\\n";
+  std::string line = TQLXLoggerUtils::GetConcatenatedLogMessage(AOutputInformation, true, u'\0');
+  if (std::optional<std::string> withImage = WithPictureAsImage(line, AOutputInformation.Format))
+    line = std::move(*withImage);
+
+  std::string block;
+  block.reserve(AWrapping.Open.size() + AStyle.size() + line.size() + LineBreakGrowth(line, kEscapedLineBreak) +
+                AWrapping.Close.size() + 16);
+  Append(block, {AWrapping.Open, "<pre", AStyle, ">"});
+  ReplaceLineBreaks(line, kEscapedLineBreak, block);
+  Append(block, {"</pre>", AWrapping.Close});
+  return block;
+}
+
+// ---------------------------------------------------------------------------------------
+// Table modes
+
+const std::string& PieceText(const TQLXLoggerOutputInformation& AOutputInformation, TQLXLoggerOutput AOutput) {
+  switch (AOutput) {
+    case TQLXLoggerOutput::loTimeStamp:
+      return AOutputInformation.TimeStampOutput;
+    case TQLXLoggerOutput::loProcessID:
+      return AOutputInformation.ProcessIDOutput;
+    case TQLXLoggerOutput::loThreadID:
+      return AOutputInformation.ThreadIDOutput;
+    case TQLXLoggerOutput::loMemoryUsage:
+      return AOutputInformation.MemoryUsageOutput;
+    case TQLXLoggerOutput::loLogLevel:
+      return AOutputInformation.LogLevelOutput;
+    case TQLXLoggerOutput::loName:
+      return AOutputInformation.NameOutput;
+    case TQLXLoggerOutput::loValue:
+      return AOutputInformation.ValueOutput;
+    case TQLXLoggerOutput::loType:
+      break;
+  }
+  return AOutputInformation.TypeOutput;
+}
+
+// Writes one row, a line per fragment, each line framed by the wrapping. The row is left
+// open: the page that collects the rows closes it.
+class TTableRowWriter {
+ public:
+  TTableRowWriter(const TQLXLoggerOutputInformation& AOutputInformation, TQLXLoggerHTMLOutputHandlerMode AMode,
+                  std::string_view AStyle, TWrapping AWrapping)
+      : FInfo(AOutputInformation), FMode(AMode), FStyle(AStyle), FWrapping(AWrapping) {}
+
+  std::string Write(bool AEven) {
+    std::optional<std::string> withImage = WithPictureAsImage(FInfo.ValueOutput, FInfo.Format);
+    const std::string_view value = withImage ? std::string_view(*withImage) : std::string_view(FInfo.ValueOutput);
+    FRow.reserve(EstimatedSize(value));
+
+    RowStart(AEven);
+    Line({"<td></td>"});
+    for (uint8_t ordinal = 0; ordinal < 8; ++ordinal) {
+      const auto output = static_cast<TQLXLoggerOutput>(ordinal);
+      if (FInfo.Outputs.Contains(output)) Cell(output, value);
+    }
+    return std::move(FRow);
+  }
+
+ private:
+  // Every fixed text of a line is shorter than this; the pieces are added on top.
+  static constexpr size_t kLongestFixedLine = 128;
+  static constexpr size_t kMostLines = 10;
+
+  size_t EstimatedSize(std::string_view AValue) const {
+    size_t pieces = FInfo.ID.size() + AValue.size() + LineBreakGrowth(AValue, "<br>");
+    for (uint8_t ordinal = 0; ordinal < 8; ++ordinal)
+      pieces += PieceText(FInfo, static_cast<TQLXLoggerOutput>(ordinal)).size();
+    const size_t perLine = FWrapping.Open.size() + FWrapping.Close.size() + kLineEnd.size() + FStyle.size();
+    return pieces + kMostLines * (perLine + kLongestFixedLine);
+  }
+
+  // Unfiltered tables start with the member rows of an object hidden.
+  std::string_view HiddenStyle() const {
+    const bool hidden = FInfo.Indent > 0 && FMode == TQLXLoggerHTMLOutputHandlerMode::ohmTable;
+    return hidden ? " style='display: none;'" : "";
+  }
+
+  void RowStart(bool AEven) {
+    if (AEven)
+      Line({"<tr id='", FInfo.ID, "' class='even'", HiddenStyle(), " style='margin-left:20px;'>"});
+    else
+      Line({"<tr id='", FInfo.ID, "'", HiddenStyle(), ">"});
+  }
+
+  void Cell(TQLXLoggerOutput AOutput, std::string_view AValue) {
+    switch (AOutput) {
+      case TQLXLoggerOutput::loLogLevel:
+        LevelCell();
+        break;
+      case TQLXLoggerOutput::loValue:
+        ValueCell(AValue);
+        break;
+      default:
+        Line({"<td><div class='loggercontent'", FStyle, ">", PieceText(FInfo, AOutput), "</div></td>"});
+    }
+  }
+
+  // Styled by the page's class for the level, never by the entry colour.
+  void LevelCell() {
+    if (FInfo.LogLevel == TQLXLoggerLogLevel::All) {
+      Line({"<td></td>"});
+      return;
+    }
+    const std::string_view name = ToString(FInfo.LogLevel);
+    Line({"<td><div class='logger", AsciiLower(name), "'>", name, "</div></td>"});
+  }
+
+  // The padding is a second style attribute after the colour one; the product is taken in
+  // 64 bits so no indent depth can overflow it.
+  void ValueCell(std::string_view AValue) {
+    const std::string padding = std::to_string(int64_t{FInfo.Indent} * kIndentPaddingPixels);
+    BeginLine();
+    Append(FRow, {"<td><div class='loggercontent'", FStyle, " style='padding-left:", padding, "px'>"});
+    ReplaceLineBreaks(AValue, "<br>", FRow);
+    FRow += "</div></td>";
+    EndLine();
+  }
+
+  void Line(std::initializer_list<std::string_view> AFragment) {
+    BeginLine();
+    Append(FRow, AFragment);
+    EndLine();
+  }
+
+  void BeginLine() { FRow += FWrapping.Open; }
+  void EndLine() { Append(FRow, {FWrapping.Close, kLineEnd}); }
+
+  const TQLXLoggerOutputInformation& FInfo;
+  TQLXLoggerHTMLOutputHandlerMode FMode;
+  std::string_view FStyle;
+  TWrapping FWrapping;
+  std::string FRow;
+};
+
+}  // namespace
+
+std::string TQLXLoggerUtils::ColorToHTML(uint32_t AValue) {
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string html = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) html += kHexDigits[(AValue >> shift) & 0xF];
+  return html;
+}
+
+std::string TQLXLoggerUtils::GetHTMLFormattedMessage(const TQLXLoggerOutputInformation& AOutputInformation,
+                                                     TQLXLoggerHTMLOutputHandlerMode AMode, bool AApplyOutputParameters,
+                                                     bool ADocumentWrite, bool AEven) {
+  const TWrapping wrapping = WrappingFor(ADocumentWrite);
+  const std::string style = ColourStyle(AOutputInformation, AApplyOutputParameters);
+  switch (AMode) {
+    case TQLXLoggerHTMLOutputHandlerMode::ohmPlain:
+      return PlainBlock(AOutputInformation, style, wrapping);
+    case TQLXLoggerHTMLOutputHandlerMode::ohmTable:
+    case TQLXLoggerHTMLOutputHandlerMode::ohmTableFilter:
+      return TTableRowWriter(AOutputInformation, AMode, style, wrapping).Write(AEven);
+  }
+  return {};
+}
+
+}  // namespace didu
