@@ -145,6 +145,9 @@ TQLXLoggerBaseOutputHandler* FindHandlerByName(const TQLXLoggerOutputHandlers& A
 
 TQLXLoggerBaseOutputHandler* CreateManagedHandler(TQLXCustomLogger& ALogger, TQLXLoggerBaseOutputHandlerClass AClass,
                                                   TComponent* AOwner) {
+  if (ALogger.ManagedOutputHandlers().size() >= kMaxConfiguredManagedHandlers)
+    throw EArgumentOutOfRangeException(
+        FormatMessage(messages::STooManyManagedHandlers, {std::to_string(kMaxConfiguredManagedHandlers)}));
   if (TakesOwner(AClass)) return ALogger.RegisterOutputHandlerClass(AClass, {TValue(AOwner)});
   return ALogger.RegisterOutputHandlerClass(AClass);
 }

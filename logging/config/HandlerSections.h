@@ -61,9 +61,14 @@ TQLXLoggerBaseOutputHandlerClass ResolveHandlerClass(std::string_view AClassName
 // The first handler of the list whose Name equals AName exactly, or nullptr.
 TQLXLoggerBaseOutputHandler* FindHandlerByName(const TQLXLoggerOutputHandlers& AHandlers, std::string_view AName);
 
+// Loading never removes handlers and every Managed section adds one, so a configuration
+// (or loading one repeatedly) could otherwise make a logger hold any number of them.
+inline constexpr size_t kMaxConfiguredManagedHandlers = 1024;
+
 // A new managed handler of the class, made through the logger's RegisterOutputHandlerClass:
 // without arguments, or with AOwner for the classes that take an owner. nullptr when the
-// class has no constructor of that shape.
+// class has no constructor of that shape. Raises EArgumentOutOfRangeException when the
+// logger already holds kMaxConfiguredManagedHandlers managed handlers.
 TQLXLoggerBaseOutputHandler* CreateManagedHandler(TQLXCustomLogger& ALogger, TQLXLoggerBaseOutputHandlerClass AClass,
                                                   TComponent* AOwner);
 

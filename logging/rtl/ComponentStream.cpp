@@ -432,7 +432,19 @@ void TComponentReader::ReadSignature() {
   if (ReadBytes(kSignature.size()) != kSignature) throw EReadError(std::string(messages::SInvalidImage));
 }
 
-TStreamValue TComponentReader::ReadValue(TValueType AType) {
+size_t TComponentReader::StringLength(size_t AUnitSize, const TComponent& AOwner, std::string_view APath) {
+  const size_t units = CheckedLength(ReadLittleEndian<uint32_t>(), AUnitSize);
+  const uint64_t bytes = uint64_t{units} * AUnitSize;
+  if (bytes > MaxStringBytes) {
+    FStream.Seek(static_cast<int64_t>(bytes), TSeekOrigin::soCurrent);
+    RaisePropertyError(AOwner, APath,
+                       FormatMessage(messages::SStreamStringTooLong,
+                                     {std::to_string(bytes), std::to_string(MaxStringBytes)}));
+  }
+  return units;
+}
+
+TStreamValue TComponentReader::ReadValue(TValueType AType, const TComponent& AOwner, std::string_view APath) {
   TStreamValue value;
   value.Type = AType;
   switch (AType) {
@@ -444,13 +456,13 @@ TStreamValue TComponentReader::ReadValue(TValueType AType) {
     // as the ANSI code page.
     case TValueType::vaString: value.Text = AnsiToUtf8(ReadBytes(ReadByte())); break;
     case TValueType::vaLString:
-      value.Text = AnsiToUtf8(ReadBytes(CheckedLength(ReadLittleEndian<uint32_t>(), 1)));
+      value.Text = AnsiToUtf8(ReadBytes(StringLength(1, AOwner, APath)));
       break;
     case TValueType::vaUTF8String:
-      value.Text = ValidUtf8(ReadBytes(CheckedLength(ReadLittleEndian<uint32_t>(), 1)));
+      value.Text = ValidUtf8(ReadBytes(StringLength(1, AOwner, APath)));
       break;
     case TValueType::vaWString: {
-      const size_t units = CheckedLength(ReadLittleEndian<uint32_t>(), 2);
+      const size_t units = StringLength(2, AOwner, APath);
       const std::string bytes = ReadBytes(units * 2);
       std::u16string text(units, u'\0');
       for (size_t i = 0; i < units; ++i)
@@ -473,7 +485,7 @@ TStreamValue TComponentReader::ReadValue(TValueType AType) {
 void TComponentReader::ReadProperty(TComponent& AComponent, const std::string& APath) {
   const auto type = static_cast<TValueType>(ReadByte());
   if (!IsKnownTag(type)) RaisePropertyError(AComponent, APath, messages::SInvalidPropertyValue);
-  const TStreamValue value = ReadValue(type);
+  const TStreamValue value = ReadValue(type, AComponent, APath);
   try {
     AssignProperty(AComponent, APath, value);
   } catch (const Exception& AError) {

@@ -101,15 +101,24 @@ class TComponentWriter {
 //   accept: "Property <Path> does not exist", "Invalid property path", "Property <Path>
 //   is read-only", "Invalid property value" (unknown tag, a value of the wrong kind or out
 //   of the property's range, an unknown member name), or an error of the setter.
+// - "Error reading <Class>.<Path>: String of <n> bytes exceeds the limit of <limit>" for
+//   a string longer than MaxStringBytes: configuration text is short, and a length field
+//   must not make a reader hold megabytes per property.
 class TComponentReader {
  public:
+  static constexpr uint64_t MaxStringBytes = 65536;
+
   explicit TComponentReader(TStream& AStream) : FStream(AStream) {}
   void ReadComponent(TComponent& AComponent);
 
  private:
   void ReadSignature();
   void ReadProperty(TComponent& AComponent, const std::string& APath);
-  detail::TStreamValue ReadValue(TValueType AType);
+  // AOwner and APath name the property in errors.
+  detail::TStreamValue ReadValue(TValueType AType, const TComponent& AOwner, std::string_view APath);
+  // A string's length in units of AUnitSize: beyond the stream, a read error; beyond
+  // MaxStringBytes, a property error, with the string skipped.
+  size_t StringLength(size_t AUnitSize, const TComponent& AOwner, std::string_view APath);
   std::string ReadShortString();
   std::string ReadBytes(size_t ACount);
   uint8_t ReadByte();

@@ -105,6 +105,20 @@ TEST(CreateManagedHandler, AddsAHandlerOfTheClassToTheManagedList) {
   EXPECT_EQ(logger.ManagedOutputHandlers().back().get(), made);
 }
 
+TEST(CreateManagedHandler, StopsAtTheLimitAConfigurationMayReach) {
+  TQLXCustomLogger logger;  // holds its console handler already
+  const TQLXLoggerBaseOutputHandlerClass console = TypeInfoOf<TQLXLoggerConsoleOutputHandler>();
+  while (logger.ManagedOutputHandlers().size() < kMaxConfiguredManagedHandlers)
+    ASSERT_NE(CreateManagedHandler(logger, console, nullptr), nullptr);
+  try {
+    CreateManagedHandler(logger, console, nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const EArgumentOutOfRangeException& error) {
+    EXPECT_EQ(error.Message(), "A configuration cannot give a logger more than 1024 managed handlers");
+  }
+  EXPECT_EQ(logger.ManagedOutputHandlers().size(), kMaxConfiguredManagedHandlers);
+}
+
 TEST(EncodeSetOrdinals, ListsOrdinalsAscending) {
   EXPECT_EQ(EncodeSetOrdinals(0), "");
   EXPECT_EQ(EncodeSetOrdinals(0b11110001), "0;4;5;6;7");

@@ -266,6 +266,10 @@ TEST(ComponentReaderTest, PropertyErrorsNameThePropertyAndConsumeItsValue) {
        "Error reading TStreamTestComponent.Enabled: Invalid property value"},
       {"Shades", TBytes().Byte(11).Short("shRed").Short("shPink").Byte(0).Take(),
        "Error reading TStreamTestComponent.Shades: Invalid property value"},
+      {"Caption", TBytes().Byte(20).U32(65537).Raw(std::string(65537, 'a')).Take(),
+       "Error reading TStreamTestComponent.Caption: String of 65537 bytes exceeds the limit of 65536"},
+      {"Caption", TBytes().Byte(18).U32(40000).Raw(std::string(80000, 'a')).Take(),
+       "Error reading TStreamTestComponent.Caption: String of 80000 bytes exceeds the limit of 65536"},
   };
   for (const TCase& test : cases) {
     const std::string record =
