@@ -101,10 +101,7 @@ bool IsComponentName(const TRttiProperty& AProperty) {
 }
 
 // The bits of a set value; a set is held as its bits.
-uint8_t SetBitsOf(const TValue& AValue) {
-  const void* data = AValue.GetReferenceToRawData();
-  return data ? static_cast<uint8_t>(*static_cast<const int64_t*>(data)) : 0;
-}
+uint8_t SetBitsOf(const TValue& AValue) { return AValue.IsEmpty() ? 0 : static_cast<uint8_t>(AValue.AsSetBits()); }
 
 int64_t OrdinalOf(const TValue& AValue) {
   return AValue.Kind() == TTypeKind::tkSet ? SetBitsOf(AValue) : AValue.AsOrdinal();

@@ -108,6 +108,11 @@ int64_t TValue::AsOrdinal() const {
   return FType ? FInt : 0;
 }
 
+uint64_t TValue::AsSetBits() const {
+  if (Kind() != TTypeKind::tkSet) RaiseInvalidCast();
+  return static_cast<uint64_t>(FInt);
+}
+
 bool TValue::IsArray() const noexcept {
   return Kind() == TTypeKind::tkArray || Kind() == TTypeKind::tkDynArray;
 }

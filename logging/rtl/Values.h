@@ -168,6 +168,8 @@ class TValue {
   TClass AsClass() const;
   bool IsOrdinal() const noexcept;
   int64_t AsOrdinal() const;
+  // The member bits of a set value (bit N for ordinal N); EInvalidCast for other values.
+  uint64_t AsSetBits() const;
   bool IsArray() const noexcept;
   bool IsString() const noexcept;
 
