@@ -9,6 +9,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Reflection.h"
 #include "rtl/Registry.h"
+#include "rtl/Streams.h"
 #include "utils/LoggerUtils.h"
 
 namespace didu {
@@ -242,7 +243,23 @@ std::string ConfigurationFileName(const std::string& AFile, std::string_view AEx
   return TQLXLoggerUtils::GetDefaultOutputFileName() + std::string(AExtension);
 }
 
+std::unique_ptr<TFileStream> OpenStreamConfigurationFile(const std::string& AFileName) {
+  auto stream = std::make_unique<TFileStream>(AFileName, fm::fmOpenRead | fm::fmShareDenyNone);
+  if (stream->Size() > kMaxStreamFileBytes)
+    throw EReadError(
+        FormatMessage(messages::SConfigurationFileTooLarge, {AFileName, std::to_string(kMaxStreamFileBytes)}));
+  return stream;
+}
+
 // ---- Registry keys
+
+std::string ReadRegistryString(TRegistry& ARegistry, std::string_view AName) {
+  std::string text = ARegistry.ReadString(AName);
+  if (text.size() > kMaxRegistryStringBytes)
+    throw ERegistryException(
+        FormatMessage(messages::SRegStringTooLong, {AName, std::to_string(kMaxRegistryStringBytes)}));
+  return text;
+}
 
 void OpenRegistryKeyForSaving(TRegistry& ARegistry, const std::string& AKeyPath) {
   if (!ARegistry.OpenKey(AKeyPath, true))

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 
 namespace didu {
 
+class TFileStream;
 class TRegistry;
 
 // The section that holds the logger's own settings; compared case-sensitively.
@@ -32,6 +34,14 @@ inline constexpr std::string_view kHandlerFileNameName = "FileName";
 
 // AFile, or when it is empty the default output file name followed by AExtension.
 std::string ConfigurationFileName(const std::string& AFile, std::string_view AExtension);
+
+// A configuration file is a few kilobytes; a stream file beyond this is refused unread.
+inline constexpr int64_t kMaxStreamFileBytes = int64_t{16} << 20;
+
+// Opens an existing stream configuration file for reading: EFOpenError when it cannot be
+// opened, EReadError "Configuration file "<name>" is larger than 16777216 bytes" beyond the
+// limit.
+std::unique_ptr<TFileStream> OpenStreamConfigurationFile(const std::string& AFileName);
 
 enum class THandlerSectionKind : uint8_t { None, Unmanaged, Managed };
 
@@ -134,5 +144,12 @@ bool LoadHandlerSection(TQLXCustomLogger& ALogger, TComponent* AOwner, std::stri
 // ERegistryException "Failed to create key <path>" instead of skipping the save: the
 // caller asked for the configuration to be kept and must learn that it was not.
 void OpenRegistryKeyForSaving(TRegistry& ARegistry, const std::string& AKeyPath);
+
+// Configuration text is short; a longer registry string is refused rather than handed on.
+inline constexpr size_t kMaxRegistryStringBytes = 65536;
+
+// The string value AName of the open key ("" when missing), refused with
+// ERegistryException "Value '<name>' is longer than 65536 bytes" beyond the limit.
+std::string ReadRegistryString(TRegistry& ARegistry, std::string_view AName);
 
 }  // namespace didu

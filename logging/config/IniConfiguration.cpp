@@ -45,17 +45,24 @@ class TIniSectionValues final : public TConfigurationValues {
 
 }  // namespace
 
+// The handlers open the file themselves; the update scope gathers their keys and the
+// logger's into one replacement of the file, so the file never holds half a save.
 void TQLXCustomLogger::SaveConfigurationToFile(const std::string& AFile) {
-  TIniFile iniFile(ConfigurationFileName(AFile, kConfigurationExtension));
+  TIniUpdateScope update(ConfigurationFileName(AFile, kConfigurationExtension));
+  TIniFile iniFile(update.FileName());
   TIniSectionValues general(iniFile, kGeneralSection);
   SaveLoggerSettings(*this, general);
   SaveHandlerSections(*this, [&](TQLXLoggerBaseOutputHandler& AHandler, const std::string& AHandlerKey) {
     AHandler.SaveConfigurationToFile(iniFile.FileName(), AHandlerKey);
   });
+  update.Commit();
 }
 
+// Under an update scope every read, the handlers' included, sees the file as it was at the
+// first one, so a save by another process in the middle cannot mix two configurations.
 void TQLXCustomLogger::LoadConfigurationFromFile(TComponent* AOwner, const std::string& AFile) {
-  TIniFile iniFile(ConfigurationFileName(AFile, kConfigurationExtension));
+  TIniUpdateScope snapshot(ConfigurationFileName(AFile, kConfigurationExtension));
+  TIniFile iniFile(snapshot.FileName());
   const THandlerConfigurationCall loadHandler = [&](TQLXLoggerBaseOutputHandler& AHandler,
                                                     const std::string& AHandlerKey) {
     AHandler.LoadConfigurationFromFile(iniFile.FileName(), AHandlerKey);
@@ -67,6 +74,7 @@ void TQLXCustomLogger::LoadConfigurationFromFile(TComponent* AOwner, const std::
     else
       LoadHandlerSection(*this, AOwner, section, loadHandler);
   }
+  snapshot.Commit();
 }
 
 }  // namespace didu

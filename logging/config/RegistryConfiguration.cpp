@@ -37,7 +37,7 @@ class TRegistryKeyValues final : public TConfigurationValues {
   bool ReadBool(std::string_view AName, bool) const override { return FRegistry.ReadBool(AName); }
   int32_t ReadInteger(std::string_view AName, int32_t) const override { return FRegistry.ReadInteger(AName); }
   std::string ReadString(std::string_view AName, std::string_view) const override {
-    return FRegistry.ReadString(AName);
+    return ReadRegistryString(FRegistry, AName);
   }
   void WriteBool(std::string_view AName, bool AValue) override { FRegistry.WriteBool(AName, AValue); }
   void WriteInteger(std::string_view AName, int32_t AValue) override { FRegistry.WriteInteger(AName, AValue); }
@@ -51,20 +51,27 @@ class TRegistryKeyValues final : public TConfigurationValues {
 
 }  // namespace
 
+// The handlers open the store themselves; the update scope makes their writes and the
+// logger's one transaction, so the store never holds half a save.
 void TQLXCustomLogger::SaveConfigurationToRegistry(const std::string& AKey) {
   const std::string keyPath = LoggerKeyPath(AKey);
   TRegistry registry;
+  TRegistryUpdateScope update(registry.StorePath());
   OpenRegistryKeyForSaving(registry, keyPath);
   TRegistryKeyValues values(registry);
   SaveLoggerSettings(*this, values);
   SaveHandlerSections(*this, [&](TQLXLoggerBaseOutputHandler& AHandler, const std::string& AHandlerKey) {
     AHandler.SaveConfigurationToRegistry(keyPath + AHandlerKey);
   });
+  update.Commit();
 }
 
+// Every read, the handlers' included, sees one state of the store, so a save by another
+// process in the middle cannot mix two configurations.
 void TQLXCustomLogger::LoadConfigurationFromRegistry(TComponent* AOwner, const std::string& AKey) {
   const std::string keyPath = LoggerKeyPath(AKey);
   TRegistry registry;
+  TRegistryUpdateScope snapshot(registry.StorePath(), TRegistryScopeKind::Snapshot);
   if (!registry.OpenKeyReadOnly(keyPath)) return;
   LoadLoggerSettings(*this, TRegistryKeyValues(registry));
   const THandlerConfigurationCall loadHandler = [&](TQLXLoggerBaseOutputHandler& AHandler,
@@ -72,6 +79,7 @@ void TQLXCustomLogger::LoadConfigurationFromRegistry(TComponent* AOwner, const s
     AHandler.LoadConfigurationFromRegistry(keyPath + AHandlerKey);
   };
   for (const std::string& subkey : registry.GetKeyNames()) LoadHandlerSection(*this, AOwner, subkey, loadHandler);
+  snapshot.Commit();
 }
 
 }  // namespace didu

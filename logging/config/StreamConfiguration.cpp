@@ -80,9 +80,8 @@ void TQLXCustomLogger::SaveConfigurationToFileStream(const std::string& AFile) {
 }
 
 void TQLXCustomLogger::LoadConfigurationFromFileStream(TComponent* AOwner, const std::string& AFile) {
-  TFileStream stream(ConfigurationFileName(AFile, kStreamConfigurationExtension),
-                     fm::fmOpenRead | fm::fmShareDenyNone);
-  LoadConfigurationFromStream(AOwner, stream);
+  const auto stream = OpenStreamConfigurationFile(ConfigurationFileName(AFile, kStreamConfigurationExtension));
+  LoadConfigurationFromStream(AOwner, *stream);
 }
 
 }  // namespace didu

@@ -18,11 +18,11 @@ TQLXLoggerBaseOutputHandler::TQLXLoggerBaseOutputHandler() = default;
 TQLXLoggerBaseOutputHandler::~TQLXLoggerBaseOutputHandler() = default;
 
 void TQLXLoggerBaseOutputHandler::Log(const TQLXLoggerOutputInformation& AOutputInformation) {
-  if (!FActive) return;
+  if (!Active()) return;
   // The set keeps eight bits only, so an ordinal past the last level must be refused
   // before the set is asked: it would otherwise alias a real level's bit.
   const TQLXLoggerLogLevel level = AOutputInformation.LogLevel;
-  if (static_cast<unsigned>(level) > kHighestLevelOrdinal || !FLogLevelFilters.Contains(level)) return;
+  if (static_cast<unsigned>(level) > kHighestLevelOrdinal || !LogLevelFilters().Contains(level)) return;
 
   std::lock_guard lock(FCriticalSection);
   LogOutput(AOutputInformation);
@@ -30,10 +30,10 @@ void TQLXLoggerBaseOutputHandler::Log(const TQLXLoggerOutputInformation& AOutput
 
 void TQLXLoggerBaseOutputHandler::Clear() {}
 
-void TQLXLoggerBaseOutputHandler::SetActive(bool AValue) { FActive = AValue; }
+void TQLXLoggerBaseOutputHandler::SetActive(bool AValue) { FActive.store(AValue, std::memory_order_relaxed); }
 
 std::string TQLXLoggerBaseOutputHandler::DoStripHtml(std::string_view AValue) const {
-  return FStripHtml ? TQLXLoggerUtils::StripHTML(AValue) : std::string(AValue);
+  return StripHtml() ? TQLXLoggerUtils::StripHTML(AValue) : std::string(AValue);
 }
 
 }  // namespace didu

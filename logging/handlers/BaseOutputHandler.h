@@ -2,6 +2,7 @@
 // gate (active switch and level filter) and the lock, so concrete handlers only write.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -30,16 +31,20 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   // Discards what the handler has written so far; the base has nothing to discard.
   virtual void Clear();
 
-  bool Active() const noexcept { return FActive; }
+  // The switches may be flipped on any thread while others log through the handler; each
+  // is read on its own, so relaxed atomics suffice.
+  bool Active() const noexcept { return FActive.load(std::memory_order_relaxed); }
   virtual void SetActive(bool AValue);
   const std::string& Name() const noexcept { return FName; }
   void SetName(const std::string& AValue) { FName = AValue; }
-  bool ApplyOutputParameters() const noexcept { return FApplyOutputParameters; }
-  void SetApplyOutputParameters(bool AValue) noexcept { FApplyOutputParameters = AValue; }
-  bool StripHtml() const noexcept { return FStripHtml; }
-  void SetStripHtml(bool AValue) noexcept { FStripHtml = AValue; }
-  TQLXLoggerLogLevelFilters LogLevelFilters() const noexcept { return FLogLevelFilters; }
-  void SetLogLevelFilters(TQLXLoggerLogLevelFilters AValue) noexcept { FLogLevelFilters = AValue; }
+  bool ApplyOutputParameters() const noexcept { return FApplyOutputParameters.load(std::memory_order_relaxed); }
+  void SetApplyOutputParameters(bool AValue) noexcept { FApplyOutputParameters.store(AValue, std::memory_order_relaxed); }
+  bool StripHtml() const noexcept { return FStripHtml.load(std::memory_order_relaxed); }
+  void SetStripHtml(bool AValue) noexcept { FStripHtml.store(AValue, std::memory_order_relaxed); }
+  TQLXLoggerLogLevelFilters LogLevelFilters() const noexcept { return FLogLevelFilters.load(std::memory_order_relaxed); }
+  void SetLogLevelFilters(TQLXLoggerLogLevelFilters AValue) noexcept {
+    FLogLevelFilters.store(AValue, std::memory_order_relaxed);
+  }
 
   // The handler's settings in the INI file AFile, in the section ASection "." class name,
   // followed by "." Name when the name is not empty.
@@ -72,14 +77,17 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   virtual std::string DoStripHtml(std::string_view AValue) const;
   // Writes one entry; called only from Log, with the handler's lock held.
   virtual void LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) = 0;
+  // The lock Log holds around LogOutput. Subclasses take it to change what LogOutput
+  // reads (a file name, say) while other threads may be writing.
+  TCriticalSection& CriticalSection() const noexcept { return FCriticalSection; }
 
  private:
-  TCriticalSection FCriticalSection;
-  bool FActive = true;
+  mutable TCriticalSection FCriticalSection;
+  std::atomic<bool> FActive{true};
   std::string FName;
-  bool FApplyOutputParameters = true;
-  TQLXLoggerLogLevelFilters FLogLevelFilters = AllLogLevels;
-  bool FStripHtml = false;
+  std::atomic<bool> FApplyOutputParameters{true};
+  std::atomic<TQLXLoggerLogLevelFilters> FLogLevelFilters{AllLogLevels};
+  std::atomic<bool> FStripHtml{false};
 };
 
 using TQLXLoggerBaseOutputHandlerClass = TClass;

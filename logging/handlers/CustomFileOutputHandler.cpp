@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,9 @@ const std::string& TQLXLoggerCustomFileOutputHandler::FileName() const {
 }
 
 void TQLXLoggerCustomFileOutputHandler::SetFileName(const std::string& AValue) {
+  // A configuration load may rename the file of a handler that other threads write
+  // through: the name changes between two entries, never under one.
+  const std::lock_guard lock(CriticalSection());
   // Settle first, so a default resolved later can never overwrite the name set here.
   FDefaultFileNamePending = false;
   SettleDefaultFileName();
@@ -55,6 +59,9 @@ std::string TQLXLoggerCustomFileOutputHandler::GetOutputExtension() const { retu
 std::string TQLXLoggerCustomFileOutputHandler::GetOutputFile() const { return FileName(); }
 
 void TQLXLoggerCustomFileOutputHandler::Clear() {
+  // Between entries, so an entry being appended is either cleared with the rest or
+  // written after the deletion, never into a file already unlinked.
+  const std::lock_guard lock(CriticalSection());
   const std::string fileName = GetOutputFile();
   if (fileName.empty() || !OutputFileExists(fileName)) return;
   // Someone else may have removed the file in the meantime: it is gone either way.

@@ -20,11 +20,13 @@ class TQLXLoggerCustomFileOutputHandler : public TQLXLoggerBaseOutputHandler {
   // Writes to exactly AFileName; an empty name makes the handler silent.
   explicit TQLXLoggerCustomFileOutputHandler(std::string AFileName);
 
-  // Deletes the output file if it exists; the next entry creates it anew. A missing file
-  // is no error; one that cannot be deleted raises EOSError with the system's reason.
+  // Deletes the output file if it exists, between two entries; the next entry creates it
+  // anew. A missing file is no error; one that cannot be deleted raises EOSError with the
+  // system's reason.
   void Clear() override;
 
   const std::string& FileName() const;
+  // Takes effect between two entries: waits for an entry being written to finish.
   void SetFileName(const std::string& AValue);
 
  protected:

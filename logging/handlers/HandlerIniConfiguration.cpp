@@ -6,9 +6,13 @@
 
 namespace didu {
 
+// All keys in one replacement of the file; within the logger's save this joins the
+// logger's update.
 void TQLXLoggerBaseOutputHandler::SaveConfigurationToFile(const std::string& AFile, const std::string& ASection) {
+  TIniUpdateScope update(AFile);
   TIniFile iniFile(AFile);
   WriteValuesToFile(iniFile, HandlerOwnSectionName(ASection, *this));
+  update.Commit();
 }
 
 void TQLXLoggerBaseOutputHandler::LoadConfigurationFromFile(const std::string& AFile, const std::string& ASection) {

@@ -6,10 +6,13 @@
 
 namespace didu {
 
+// All values in one transaction; within the logger's save this joins the logger's.
 void TQLXLoggerBaseOutputHandler::SaveConfigurationToRegistry(const std::string& AKey) {
   TRegistry registry;
+  TRegistryUpdateScope update(registry.StorePath());
   OpenRegistryKeyForSaving(registry, HandlerOwnSectionName(AKey, *this));
   WriteValuesToRegistry(registry);
+  update.Commit();
 }
 
 // A handler without a key of its own keeps its settings: that is how a new managed
@@ -38,7 +41,7 @@ void TQLXLoggerCustomFileOutputHandler::WriteValuesToRegistry(TRegistry& ARegist
 
 void TQLXLoggerCustomFileOutputHandler::ReadValuesFromRegistry(TRegistry& ARegistry) {
   TQLXLoggerBaseOutputHandler::ReadValuesFromRegistry(ARegistry);
-  SetFileName(ARegistry.ReadString(kHandlerFileNameName));
+  SetFileName(ReadRegistryString(ARegistry, kHandlerFileNameName));
 }
 
 }  // namespace didu

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/HandlerSections.h"
 #include "core/ConfigurationSavers.h"
 #include "handlers/BaseOutputHandler.h"
 #include "rtl/ComponentStream.h"
@@ -30,8 +31,7 @@ void TQLXLoggerBaseOutputHandler::SaveConfigurationToFileStream(const std::strin
 }
 
 void TQLXLoggerBaseOutputHandler::LoadConfigurationFromFileStream(const std::string& AFile) {
-  TFileStream stream(AFile, fm::fmOpenRead | fm::fmShareDenyNone);
-  LoadConfigurationFromStream(stream);
+  LoadConfigurationFromStream(*OpenStreamConfigurationFile(AFile));
 }
 
 }  // namespace didu

@@ -30,6 +30,8 @@ inline constexpr std::string_view SInvalidPropertyPath = "Invalid property path"
 inline constexpr std::string_view SReadOnlyProperty = "Property %s is read-only";
 inline constexpr std::string_view SPropertyException = "Error reading %s.%s: %s";
 inline constexpr std::string_view SStreamStringTooLong = "String of %s bytes exceeds the limit of %s";
+inline constexpr std::string_view SConfigurationFileTooLarge = "Configuration file \"%s\" is larger than %s bytes";
+inline constexpr std::string_view SRegStringTooLong = "Value '%s' is longer than %s bytes";
 inline constexpr std::string_view STooManyManagedHandlers =
     "A configuration cannot give a logger more than %s managed handlers";
 inline constexpr std::string_view SUnstreamableProperty = "Property %s of type %s cannot be streamed";

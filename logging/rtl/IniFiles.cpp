@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <iterator>
 #include <mutex>
 
@@ -275,8 +277,13 @@ struct TFileContent {
 
 bool IsMissing(int AErrorCode) { return AErrorCode == ENOENT || AErrorCode == ENOTDIR; }
 
-// Reads the whole file; a missing file is empty. Returns 0 or the errno of the failure.
-// O_NONBLOCK keeps a FIFO in the file's place from blocking the open.
+// A configuration file is a few kilobytes; anything beyond this is refused before it is
+// read into memory.
+constexpr off_t kMaxFileBytes = off_t{16} << 20;
+
+// Reads the whole file; a missing file is empty. Returns 0 or the errno of the failure,
+// EFBIG for a file larger than kMaxFileBytes. O_NONBLOCK keeps a FIFO in the file's place
+// from blocking the open.
 int ReadFileAt(int ADirectory, const std::string& AName, TFileContent& AContent) {
   AContent = {};
   TUniqueFd file(::openat(ADirectory, AName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -284,6 +291,7 @@ int ReadFileAt(int ADirectory, const std::string& AName, TFileContent& AContent)
   struct stat status {};
   if (::fstat(file.Get(), &status) != 0) return errno;
   if (!S_ISREG(status.st_mode)) return EINVAL;
+  if (status.st_size > kMaxFileBytes) return EFBIG;
   AContent.Stamp = TFileStamp::Of(status);
   AContent.Mode = status.st_mode & 07777;
   char buffer[65536];
@@ -295,12 +303,179 @@ int ReadFileAt(int ADirectory, const std::string& AName, TFileContent& AContent)
       return errno;
     }
     AContent.Bytes.append(buffer, static_cast<size_t>(count));
+    if (AContent.Bytes.size() > static_cast<size_t>(kMaxFileBytes)) return EFBIG;  // grew while read
   }
 }
 
 constexpr std::string_view kIniReadError = "Unable to read %s. %s";
 
+[[noreturn]] void RaiseReadError(const std::string& AFileName, int AErrorCode) {
+  throw EIniFileException(FormatMessage(kIniReadError, {AFileName, SysErrorMessage(AErrorCode)}));
+}
+
+[[noreturn]] void RaiseWriteError(const std::string& AFileName) {
+  throw EIniFileException(FormatMessage(messages::SIniFileWriteError, {AFileName}));
+}
+
+std::shared_ptr<TIniDocument> ParseContent(const TFileContent& AContent) {
+  return std::make_shared<TIniDocument>(TIniDocument::Parse(AContent.Bytes));
+}
+
+struct TRewritten {
+  std::shared_ptr<TIniDocument> Document;
+  TFileStamp Stamp;
+};
+
+// Makes the new document from the file's content; answers whether its text differs.
+using TRewrite = std::function<bool(const TFileContent& AContent, std::shared_ptr<TIniDocument>& ADocument)>;
+
+// Reads the file and replaces it with what ARewrite makes of it, all under the folder's
+// lock, so that no other writer's change falls between the read and the replacement. The
+// file is left alone when ARewrite reports no change. Any failure raises the write error.
+TRewritten RewriteLocked(const std::string& AFileName, const TRewrite& ARewrite) {
+  const TFolderAndName path = SplitPath(ResolveLinks(AFileName));
+  if (path.Name.empty()) RaiseWriteError(AFileName);
+  TUniqueFd folder(::open(path.Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.Valid()) RaiseWriteError(AFileName);
+  // Serialises read-modify-write cycles on files of this folder across processes; a file
+  // system without flock on folders only loses that protection.
+  while (::flock(folder.Get(), LOCK_EX) != 0 && errno == EINTR) {
+  }
+  TFileContent content;
+  if (ReadFileAt(folder.Get(), path.Name, content) != 0) RaiseWriteError(AFileName);
+  // A read-only file is a refusal to be changed, although renaming over it would work; a
+  // file without any write permission bit counts as read-only even for root.
+  if (content.Stamp.Exists &&
+      (::faccessat(folder.Get(), path.Name.c_str(), W_OK, AT_EACCESS) != 0 || (content.Mode & 0222) == 0))
+    RaiseWriteError(AFileName);
+  TRewritten result;
+  if (!ARewrite(content, result.Document)) {
+    result.Stamp = content.Stamp;
+    return result;
+  }
+  std::optional<mode_t> mode;
+  if (content.Stamp.Exists) mode = content.Mode;
+  struct stat written {};
+  if (ReplaceFileAt(folder.Get(), path.Name, result.Document->Serialize(), mode, &written) != 0)
+    RaiseWriteError(AFileName);
+  result.Stamp = TFileStamp::Of(written);
+  return result;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Changes, applied to the file at once or gathered by an update scope
+
+struct TIniChange {
+  enum class TKind : uint8_t { SetValue, DeleteKey, EraseSection };
+  TKind Kind;
+  std::string Section;
+  std::string Key;
+  std::string Value;
+
+  bool ApplyTo(TIniDocument& ADocument) const {
+    switch (Kind) {
+      case TKind::SetValue:
+        return ADocument.SetValue(Section, Key, Value);
+      case TKind::DeleteKey:
+        return ADocument.DeleteKey(Section, Key);
+      case TKind::EraseSection:
+        return ADocument.EraseSection(Section);
+    }
+    return false;
+  }
+};
+
+struct TIniUpdateScope::TState {
+  std::string FileName;
+  std::string Identity;
+  // A child forked inside the scope inherits a copy of it; the copy is not the child's.
+  pid_t Owner = ::getpid();
+  // The file as the scope first read it (null before), with the scope's changes applied.
+  std::shared_ptr<TIniDocument> Document;
+  TFileStamp BaseStamp;
+  bool Changed = false;  // Document's text differs from the file as read
+  // Every change in order, replayed at Commit when the file changed in the meantime.
+  std::vector<TIniChange> Changes;
+
+  // Reads the file on first use; returns 0 or the errno of the failure.
+  int Read() {
+    if (Document) return 0;
+    TFileContent content;
+    if (const int error = ReadFileAt(AT_FDCWD, FileName, content); error != 0) return error;
+    Document = ParseContent(content);
+    BaseStamp = content.Stamp;
+    return 0;
+  }
+
+  const std::shared_ptr<TIniDocument>& ReadDocument() {
+    if (const int error = Read(); error != 0) RaiseReadError(FileName, error);
+    return Document;
+  }
+
+  // A file that cannot be read cannot be rewritten either: the write fails as it would
+  // outside the scope.
+  void Record(const TIniChange& AChange) {
+    if (Read() != 0) RaiseWriteError(FileName);
+    Changed = AChange.ApplyTo(*Document) || Changed;
+    Changes.push_back(AChange);
+  }
+
+  // The file as Commit must write it: the scope's document when nobody changed the file
+  // since the scope read it, else the current file with every change replayed on it.
+  bool Rebase(const TFileContent& ACurrent, std::shared_ptr<TIniDocument>& ADocument) const {
+    if (Document && ACurrent.Stamp == BaseStamp) {
+      ADocument = Document;
+      return Changed;
+    }
+    ADocument = ParseContent(ACurrent);
+    bool changed = false;
+    for (const TIniChange& change : Changes) changed = change.ApplyTo(*ADocument) || changed;
+    return changed;
+  }
+};
+
+namespace {
+
+// The scopes open on this thread, in the order they were opened.
+thread_local std::vector<TIniUpdateScope::TState*> tOpenScopes;
+
+TIniUpdateScope::TState* OpenScopeOf(const std::string& AFileName) {
+  if (tOpenScopes.empty()) return nullptr;
+  const std::string identity = FileIdentity(AFileName);
+  const pid_t process = ::getpid();
+  for (TIniUpdateScope::TState* scope : tOpenScopes)
+    if (scope->Identity == identity && scope->Owner == process) return scope;
+  return nullptr;
+}
+
+}  // namespace
+
+TIniUpdateScope::TIniUpdateScope(std::string AFileName) : FFileName(std::move(AFileName)) {
+  if (OpenScopeOf(FFileName) != nullptr) return;
+  FState = std::make_unique<TState>();
+  FState->FileName = FFileName;
+  FState->Identity = FileIdentity(FFileName);
+  tOpenScopes.push_back(FState.get());
+}
+
+TIniUpdateScope::~TIniUpdateScope() {
+  if (FState) std::erase(tOpenScopes, FState.get());
+}
+
+void TIniUpdateScope::Commit() {
+  if (!FState) return;
+  std::erase(tOpenScopes, FState.get());
+  const std::unique_ptr<TState> state = std::move(FState);
+  if (state->Changes.empty() || state->Owner != ::getpid()) return;
+  RewriteLocked(FFileName, [&](const TFileContent& ACurrent, std::shared_ptr<TIniDocument>& ADocument) {
+    return state->Rebase(ACurrent, ADocument);
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// TIniFile
 
 struct TIniFile::TCache {
   std::mutex Lock;
@@ -319,57 +494,36 @@ TIniFile::TIniFile(std::string AFileName)
 
 TIniFile::~TIniFile() = default;
 
-void TIniFile::RaiseWriteError() const {
-  throw EIniFileException(FormatMessage(messages::SIniFileWriteError, {FFileName}));
-}
-
-// The file as it is on disk now, parsed again only when it changed since the last look.
+// The file as it is on disk now, parsed again only when it changed since the last look;
+// inside an update scope, the scope's document.
 std::shared_ptr<const TIniDocument> TIniFile::Document() const {
+  if (TIniUpdateScope::TState* scope = OpenScopeOf(FFileName)) return scope->ReadDocument();
   TFileStamp current;
   struct stat status {};
   if (::stat(FFileName.c_str(), &status) == 0) {
     current = TFileStamp::Of(status);
   } else if (!IsMissing(errno)) {
-    throw EIniFileException(FormatMessage(kIniReadError, {FFileName, SysErrorMessage(errno)}));
+    RaiseReadError(FFileName, errno);
   }
   {
     std::lock_guard guard(FCache->Lock);
     if (FCache->Document && FCache->Stamp == current) return FCache->Document;
   }
   TFileContent content;
-  if (const int error = ReadFileAt(AT_FDCWD, FFileName, content); error != 0)
-    throw EIniFileException(FormatMessage(kIniReadError, {FFileName, SysErrorMessage(error)}));
-  auto document = std::make_shared<const TIniDocument>(TIniDocument::Parse(content.Bytes));
+  if (const int error = ReadFileAt(AT_FDCWD, FFileName, content); error != 0) RaiseReadError(FFileName, error);
+  std::shared_ptr<const TIniDocument> document = ParseContent(content);
   FCache->Remember(document, content.Stamp);
   return document;
 }
 
-void TIniFile::Modify(const std::function<bool(TIniDocument&)>& AApply) {
-  const TFolderAndName path = SplitPath(ResolveLinks(FFileName));
-  if (path.Name.empty()) RaiseWriteError();
-  TUniqueFd folder(::open(path.Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.Valid()) RaiseWriteError();
-  // Serialises read-modify-write cycles on files of this folder across processes; a file
-  // system without flock on folders only loses that protection.
-  while (::flock(folder.Get(), LOCK_EX) != 0 && errno == EINTR) {
-  }
-  TFileContent content;
-  if (ReadFileAt(folder.Get(), path.Name, content) != 0) RaiseWriteError();
-  // A read-only file is a refusal to be changed, although renaming over it would work; a
-  // file without any write permission bit counts as read-only even for root.
-  if (content.Stamp.Exists &&
-      (::faccessat(folder.Get(), path.Name.c_str(), W_OK, AT_EACCESS) != 0 || (content.Mode & 0222) == 0))
-    RaiseWriteError();
-  auto document = std::make_shared<TIniDocument>(TIniDocument::Parse(content.Bytes));
-  if (!AApply(*document)) {
-    FCache->Remember(std::move(document), content.Stamp);
-    return;
-  }
-  std::optional<mode_t> mode;
-  if (content.Stamp.Exists) mode = content.Mode;
-  struct stat written {};
-  if (ReplaceFileAt(folder.Get(), path.Name, document->Serialize(), mode, &written) != 0) RaiseWriteError();
-  FCache->Remember(std::move(document), TFileStamp::Of(written));
+void TIniFile::Modify(const TIniChange& AChange) {
+  if (TIniUpdateScope::TState* scope = OpenScopeOf(FFileName)) return scope->Record(AChange);
+  TRewritten written =
+      RewriteLocked(FFileName, [&](const TFileContent& AContent, std::shared_ptr<TIniDocument>& ADocument) {
+        ADocument = ParseContent(AContent);
+        return AChange.ApplyTo(*ADocument);
+      });
+  FCache->Remember(std::move(written.Document), written.Stamp);
 }
 
 std::string TIniFile::ReadString(std::string_view ASection, std::string_view AIdent,
@@ -379,7 +533,7 @@ std::string TIniFile::ReadString(std::string_view ASection, std::string_view AId
 }
 
 void TIniFile::WriteString(std::string_view ASection, std::string_view AIdent, std::string_view AValue) {
-  Modify([&](TIniDocument& ADocument) { return ADocument.SetValue(ASection, AIdent, AValue); });
+  Modify({TIniChange::TKind::SetValue, std::string(ASection), std::string(AIdent), std::string(AValue)});
 }
 
 int32_t TIniFile::ReadInteger(std::string_view ASection, std::string_view AIdent, int32_t ADefault) const {
@@ -418,11 +572,11 @@ bool TIniFile::ValueExists(std::string_view ASection, std::string_view AIdent) c
 }
 
 void TIniFile::EraseSection(std::string_view ASection) {
-  Modify([&](TIniDocument& ADocument) { return ADocument.EraseSection(ASection); });
+  Modify({TIniChange::TKind::EraseSection, std::string(ASection), {}, {}});
 }
 
 void TIniFile::DeleteKey(std::string_view ASection, std::string_view AIdent) {
-  Modify([&](TIniDocument& ADocument) { return ADocument.DeleteKey(ASection, AIdent); });
+  Modify({TIniChange::TKind::DeleteKey, std::string(ASection), std::string(AIdent), {}});
 }
 
 }  // namespace didu

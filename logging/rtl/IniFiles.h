@@ -5,13 +5,13 @@
 // TIniFile works on a file the way the profile API does: every read sees the file as it is
 // on disk now, every write changes one key in place and keeps everything else (comments,
 // blank lines, unknown sections, order). Writes replace the file atomically, so a crash
-// leaves either the old or the new file. TIniDocument is the parsed form both use; it
-// works on bytes in memory.
+// leaves either the old or the new file. TIniUpdateScope gathers many writes into one such
+// replacement, so that a set of keys written together is on disk all or not at all.
+// TIniDocument is the parsed form all of them use; it works on bytes in memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +86,8 @@ class TIniDocument {
   std::vector<TSectionSpan> FSections;
 };
 
+struct TIniChange;
+
 // An INI file on disk.
 //
 // A missing file reads as empty; a write creates it (never its folder). A file that exists
@@ -94,6 +96,9 @@ class TIniDocument {
 // Changes from other objects and processes are seen by the next read; concurrent writers
 // in this and other processes are serialised by a lock on the file's folder, so no write
 // is lost. Reads of one object may run on several threads.
+//
+// While a TIniUpdateScope on the same file is open on the calling thread, the object works
+// on that scope's document instead of the file: see there.
 class TIniFile : public TObject {
  public:
   // Values are read back up to this many UTF-16 code units, as with the profile API.
@@ -128,20 +133,58 @@ class TIniFile : public TObject {
 
   void EraseSection(std::string_view ASection);
   void DeleteKey(std::string_view ASection, std::string_view AIdent);
-  // Every write is on disk when it returns; there is nothing left to flush.
+  // Outside an update scope every write is on disk when it returns; there is nothing left
+  // to flush.
   void UpdateFile() {}
 
  private:
   struct TCache;
 
   // Applies a change to the file as it is on disk now and writes the file back when the
-  // change reports that the text changed.
-  void Modify(const std::function<bool(TIniDocument&)>& AApply);
+  // change reports that the text changed; inside an update scope, to the scope's document.
+  void Modify(const TIniChange& AChange);
   std::shared_ptr<const TIniDocument> Document() const;
-  [[noreturn]] void RaiseWriteError() const;
 
   std::string FFileName;
   std::unique_ptr<TCache> FCache;
+};
+
+// Makes the writes of every TIniFile on one file, made on this thread while the scope is
+// open, one atomic replacement of the file at Commit.
+//
+// The file is named as TIniFile names it; any spelling that leads to the same file
+// (relative, through symbolic links) belongs to the scope. While the scope is open:
+// - writes change the scope's document only; the file on disk is untouched;
+// - reads see the file as it was when the scope first read it, with the scope's changes;
+// - other threads and processes see, and write, the file as before.
+//
+// Commit writes the changes in one atomic replacement, on top of the file as it is at that
+// moment: keys that another thread or process wrote in the meantime stay, and where both
+// wrote the same key the scope's value wins, as if all of the scope's writes had happened
+// at once at Commit. A failed Commit raises EIniFileException "Unable to write to <file>"
+// and leaves the file as it was. A scope closed without Commit (an exception half way)
+// discards its changes, so the file holds none of them.
+//
+// A scope opened while another scope on the same file is open on this thread joins it: its
+// own Commit and close do nothing, and the outermost scope decides. A scope belongs to the
+// thread that opens it; a child process forked inside it is not part of it.
+class TIniUpdateScope {
+ public:
+  explicit TIniUpdateScope(std::string AFileName);
+  ~TIniUpdateScope();
+  TIniUpdateScope(const TIniUpdateScope&) = delete;
+  TIniUpdateScope& operator=(const TIniUpdateScope&) = delete;
+
+  const std::string& FileName() const noexcept { return FFileName; }
+  // Writes the gathered changes and closes the scope, also when the write fails; TIniFile
+  // objects write directly again afterwards. Nothing is written when nothing changed.
+  void Commit();
+
+  struct TState;  // the scope's document and changes; opaque
+
+ private:
+  std::string FFileName;
+  std::unique_ptr<TState> FState;  // null when the scope joined an enclosing one
 };
 
 }  // namespace didu

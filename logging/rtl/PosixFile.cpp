@@ -100,6 +100,14 @@ std::string ResolveLinks(std::string APath) {
   return APath;
 }
 
+std::string FileIdentity(const std::string& AFileName) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(ResolveLinks(AFileName), error);
+  if (error) return AFileName;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+  return (error ? absolute.lexically_normal() : canonical).string();
+}
+
 namespace {
 
 std::string TemporaryName(std::string_view AName) {

@@ -62,6 +62,10 @@ TFolderAndName SplitPath(const std::string& APath);
 // the file behind a link keeps the link a link. Any other name comes back unchanged.
 std::string ResolveLinks(std::string APath);
 
+// One name for every spelling of a path: links followed, absolute and normalised. The file
+// itself need not exist.
+std::string FileIdentity(const std::string& AFileName);
+
 // Writes ABytes to a new file next to AName in the open folder ADirectory, flushes it to
 // the disk and renames it over AName: at every moment the name leads to the complete old
 // or the complete new file, whenever the process dies. The new file takes the permission

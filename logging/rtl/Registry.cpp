@@ -2,17 +2,20 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
-#include "Exceptions.h"
 #include "CaseFolding.h"
+#include "Exceptions.h"
 #include "Paths.h"
+#include "PosixFile.h"
 
 namespace didu {
 
@@ -89,22 +92,28 @@ void Execute(sqlite3* ADb, const char* ASql) {
 
 // A transaction that rolls back unless committed. Writers take the write lock at the start
 // (BEGIN IMMEDIATE) so that they wait for each other through the busy timeout instead of
-// failing when a read turns into a write.
+// failing when a read turns into a write. Inside a transaction that is already open (an
+// update scope's) it is a savepoint, so that a step that fails undoes only itself.
 class TTransaction {
  public:
-  TTransaction(sqlite3* ADb, bool AWrite) : FDb(ADb) { Execute(ADb, AWrite ? "BEGIN IMMEDIATE" : "BEGIN"); }
+  TTransaction(sqlite3* ADb, bool AWrite) : FDb(ADb), FNested(sqlite3_get_autocommit(ADb) == 0) {
+    Execute(ADb, FNested ? "SAVEPOINT registry_step" : AWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+  }
   ~TTransaction() {
-    if (!FDone) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (FDone) return;
+    sqlite3_exec(FDb, FNested ? "ROLLBACK TO registry_step; RELEASE registry_step" : "ROLLBACK", nullptr, nullptr,
+                 nullptr);
   }
   TTransaction(const TTransaction&) = delete;
   TTransaction& operator=(const TTransaction&) = delete;
   void Commit() {
-    Execute(FDb, "COMMIT");
+    Execute(FDb, FNested ? "RELEASE registry_step" : "COMMIT");
     FDone = true;
   }
 
  private:
   sqlite3* FDb;
+  bool FNested;
   bool FDone = false;
 };
 
@@ -192,21 +201,43 @@ struct TRegistry::TValueRow {
 class TRegistry::TStore {
  public:
   explicit TStore(std::string APath) : FPath(std::move(APath)) {}
-  ~TStore() { sqlite3_close_v2(FDb); }
+  ~TStore() {
+    // Closing with the scope's transaction open rolls it back; saying so keeps that explicit.
+    if (FScope == TScopeState::Open) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(FDb);
+  }
   TStore(const TStore&) = delete;
   TStore& operator=(const TStore&) = delete;
 
   // True when the database is open; false when it does not exist and ACreate is false.
+  // A scope's store is inside the scope's transaction when this answers true.
   bool Ready(bool ACreate) {
-    if (FDb != nullptr) return true;
-    struct stat status {};
-    if (!ACreate && ::stat(FPath.c_str(), &status) != 0) {
-      if (IsMissing(errno)) return false;
-      throw TStoreError(FPath + ": " + SysErrorMessage(errno));
+    if (FDb == nullptr) {
+      struct stat status {};
+      if (!ACreate && ::stat(FPath.c_str(), &status) != 0) {
+        if (IsMissing(errno)) return false;
+        throw TStoreError(FPath + ": " + SysErrorMessage(errno));
+      }
+      if (ACreate && !FolderOf(FPath).empty()) CreateFolders(FolderOf(FPath));
+      Connect();
     }
-    if (ACreate && !FolderOf(FPath).empty()) CreateFolders(FolderOf(FPath));
-    Connect();
+    EnterScope();
     return true;
+  }
+
+  // Makes this the store of a scope: every later use runs in one transaction, which takes
+  // the write lock at once when AWrite.
+  void MarkScoped(bool AWrite) {
+    FScope = TScopeState::Pending;
+    FScopeWrites = AWrite;
+  }
+
+  // Commits the scope's transaction; nothing to do when the store was never used.
+  void CommitScope() {
+    if (FScope != TScopeState::Open) return;
+    CheckScopeAlive();
+    Execute(FDb, "COMMIT");
+    FScope = TScopeState::Done;
   }
 
   sqlite3* Handle() const { return FDb; }
@@ -305,6 +336,24 @@ class TRegistry::TStore {
     return names;
   }
 
+  enum class TScopeState : uint8_t { None, Pending, Open, Done };
+
+  void EnterScope() {
+    if (FScope == TScopeState::Pending) {
+      Execute(FDb, FScopeWrites ? "BEGIN IMMEDIATE" : "BEGIN");
+      FScope = TScopeState::Open;
+    } else if (FScope == TScopeState::Open) {
+      CheckScopeAlive();
+    }
+  }
+
+  // SQLite rolls a transaction back by itself after some failures (a full disk, an I/O
+  // error). Going on would commit only the writes made after that, so the scope fails.
+  void CheckScopeAlive() const {
+    if (sqlite3_get_autocommit(FDb) != 0)
+      throw TStoreError("the store rolled the update back after an earlier failure");
+  }
+
   void Connect() {
     // "./" keeps SQLite from reading a relative name such as "file:x" as a URI.
     const std::string name = FPath.starts_with('/') ? FPath : "./" + FPath;
@@ -352,6 +401,8 @@ class TRegistry::TStore {
 
   std::string FPath;
   sqlite3* FDb = nullptr;
+  TScopeState FScope = TScopeState::None;
+  bool FScopeWrites = false;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -384,6 +435,11 @@ TRegistry::TRegistry(std::string AStorePath)
 
 TRegistry::~TRegistry() = default;
 
+TRegistry::TStore& TRegistry::Store() {
+  if (TStore* scoped = TRegistryUpdateScope::OpenStoreFor(FStorePath)) return *scoped;
+  return *FStore;
+}
+
 std::string TRegistry::DefaultStorePath() {
   if (const char* path = ::secure_getenv("DIDU_REGISTRY_PATH"); path != nullptr && *path != '\0') return path;
   return ConfigHome() + "/diduzedido/registry.sqlite3";
@@ -415,9 +471,10 @@ bool TRegistry::OnKey(std::string_view AKey, bool ACreate, bool AWrite, TStep&& 
   try {
     // The root exists before the store does.
     if (base.Id == kRootKeyId && path.Names.empty() && !AWrite) return AStep(base) && Succeed();
-    if (!FStore->Ready(ACreate)) return Fail("Key not found: " + std::string(AKey));
-    TTransaction transaction(FStore->Handle(), AWrite);
-    const std::optional<TResolvedKey> key = FStore->Walk(std::move(base), path.Names, ACreate, FLastErrorMsg);
+    TStore& store = Store();
+    if (!store.Ready(ACreate)) return Fail("Key not found: " + std::string(AKey));
+    TTransaction transaction(store.Handle(), AWrite);
+    const std::optional<TResolvedKey> key = store.Walk(std::move(base), path.Names, ACreate, FLastErrorMsg);
     if (!key || !AStep(*key)) return false;
     transaction.Commit();
     return Succeed();
@@ -460,7 +517,7 @@ bool TRegistry::CreateKey(std::string_view AKey) {
 bool TRegistry::DeleteKey(std::string_view AKey) {
   return OnKey(AKey, false, true, [&](const TResolvedKey& AFound) {
     if (AFound.Id == kRootKeyId) return Fail("The root key cannot be deleted");
-    FStore->DeleteTree(AFound.Id);
+    Store().DeleteTree(AFound.Id);
     return true;
   });
 }
@@ -469,8 +526,8 @@ template <typename TList>
 std::vector<std::string> TRegistry::ListNames(TList&& AList) {
   return RaiseOnStoreError([&] { return FormatMessage(kStoreReadError, {FStorePath, FLastErrorMsg}); },
                            FLastErrorMsg, [&] {
-                             if (FCurrentKey.Id == 0 || !FStore->Ready(false)) return std::vector<std::string>();
-                             return AList(*FStore, FCurrentKey.Id);
+                             if (FCurrentKey.Id == 0 || !Store().Ready(false)) return std::vector<std::string>();
+                             return AList(Store(), FCurrentKey.Id);
                            });
 }
 
@@ -484,7 +541,7 @@ std::vector<std::string> TRegistry::GetValueNames() {
 
 bool TRegistry::HasSubKeys() {
   try {
-    return FCurrentKey.Id != 0 && FStore->Ready(false) && FStore->HasChildren(FCurrentKey.Id) && Succeed();
+    return FCurrentKey.Id != 0 && Store().Ready(false) && Store().HasChildren(FCurrentKey.Id) && Succeed();
   } catch (const TStoreError& error) {
     return Fail(error.what());
   }
@@ -493,8 +550,8 @@ bool TRegistry::HasSubKeys() {
 std::optional<TRegistry::TValueRow> TRegistry::FindValue(std::string_view AName) {
   return RaiseOnStoreError([&] { return FormatMessage(messages::SRegGetDataFailed, {AName}); }, FLastErrorMsg,
                            [&]() -> std::optional<TValueRow> {
-                             if (FCurrentKey.Id == 0 || !FStore->Ready(false)) return std::nullopt;
-                             return FStore->ReadValue(FCurrentKey.Id, AName);
+                             if (FCurrentKey.Id == 0 || !Store().Ready(false)) return std::nullopt;
+                             return Store().ReadValue(FCurrentKey.Id, AName);
                            });
 }
 
@@ -506,8 +563,8 @@ void TRegistry::WriteValue(std::string_view AName, int64_t AType, const TData& A
   }
   RaiseOnStoreError([&] { return FormatMessage(messages::SRegSetDataFailed, {AName}); }, FLastErrorMsg,
                     [&] {
-                      FStore->Ready(true);
-                      FStore->WriteValue(FCurrentKey.Id, AName, AType, AData);
+                      Store().Ready(true);
+                      Store().WriteValue(FCurrentKey.Id, AName, AType, AData);
                     });
 }
 
@@ -523,7 +580,7 @@ bool TRegistry::DeleteValue(std::string_view AName) {
   if (FCurrentKey.Id == 0 || FCurrentKey.ReadOnly)
     return Fail(FCurrentKey.Id == 0 ? "No key is open" : "The open key is read-only");
   try {
-    if (!FStore->Ready(false) || !FStore->DeleteValue(FCurrentKey.Id, AName))
+    if (!Store().Ready(false) || !Store().DeleteValue(FCurrentKey.Id, AName))
       return Fail("Value not found: " + std::string(AName));
     return Succeed();
   } catch (const TStoreError& error) {
@@ -577,5 +634,74 @@ void TRegistry::WriteInteger(std::string_view AName, int32_t AValue) {
 bool TRegistry::ReadBool(std::string_view AName) { return ReadInteger(AName) != 0; }
 
 void TRegistry::WriteBool(std::string_view AName, bool AValue) { WriteInteger(AName, AValue ? 1 : 0); }
+
+// ---------------------------------------------------------------------------------------
+// Update scopes
+
+struct TRegistryUpdateScope::TState {
+  std::string StorePath;
+  std::string Identity;
+  // A child forked inside the scope inherits a copy of it, connection included, which
+  // SQLite forbids using there: the child neither joins nor touches it.
+  pid_t Owner = ::getpid();
+  TRegistry::TStore Store;
+
+  TState(std::string AStorePath, std::string AIdentity, TRegistryScopeKind AKind)
+      : StorePath(AStorePath), Identity(std::move(AIdentity)), Store(std::move(AStorePath)) {
+    Store.MarkScoped(AKind == TRegistryScopeKind::Update);
+  }
+};
+
+namespace {
+
+constexpr std::string_view kStoreWriteError = "Cannot write the registry store %s. %s";
+
+// The scopes open on this thread, in the order they were opened.
+thread_local std::vector<TRegistryUpdateScope::TState*> tOpenScopes;
+
+TRegistryUpdateScope::TState* OpenScopeOf(const std::string& AStorePath) {
+  if (tOpenScopes.empty()) return nullptr;
+  const std::string identity = FileIdentity(AStorePath);
+  const pid_t process = ::getpid();
+  for (TRegistryUpdateScope::TState* scope : tOpenScopes)
+    if (scope->Identity == identity && scope->Owner == process) return scope;
+  return nullptr;
+}
+
+}  // namespace
+
+TRegistry::TStore* TRegistryUpdateScope::OpenStoreFor(const std::string& APath) {
+  TState* scope = OpenScopeOf(APath);
+  return scope != nullptr ? &scope->Store : nullptr;
+}
+
+TRegistryUpdateScope::TRegistryUpdateScope(std::string AStorePath, TRegistryScopeKind AKind) {
+  if (OpenScopeOf(AStorePath) != nullptr) return;
+  std::string identity = FileIdentity(AStorePath);
+  FState = std::make_unique<TState>(std::move(AStorePath), std::move(identity), AKind);
+  tOpenScopes.push_back(FState.get());
+}
+
+TRegistryUpdateScope::~TRegistryUpdateScope() {
+  if (!FState) return;
+  std::erase(tOpenScopes, FState.get());
+  // Closing the connection in a forked child could disturb the parent's use of the store.
+  if (FState->Owner != ::getpid()) (void)FState.release();
+}
+
+void TRegistryUpdateScope::Commit() {
+  if (!FState) return;
+  std::erase(tOpenScopes, FState.get());
+  if (FState->Owner != ::getpid()) {
+    (void)FState.release();
+    return;
+  }
+  const std::unique_ptr<TState> state = std::move(FState);
+  try {
+    state->Store.CommitScope();
+  } catch (const TStoreError& error) {
+    throw ERegistryException(FormatMessage(kStoreWriteError, {state->StorePath, error.what()}));
+  }
+}
 
 }  // namespace didu

@@ -8,7 +8,8 @@
 // The only root is HKEY_CURRENT_USER. Key and value names are compared without regard to
 // case and keep the case they were created with; paths separate keys with "\", a leading
 // "\" starts at the root, any other path is relative to the open key. Every write is one
-// transaction, and several processes may write the same store at once.
+// transaction, and several processes may write the same store at once. A
+// TRegistryUpdateScope makes all writes of this thread to one store one transaction.
 //
 // Errors: operations that answer a Boolean (OpenKey, KeyExists, DeleteKey, ...) answer
 // false when the store cannot do what they ask, and LastErrorMsg() says why. Reading a
@@ -38,6 +39,8 @@ inline constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
 enum class TRegDataType : uint8_t { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
 
 class TRegistry : public TObject {
+  friend class TRegistryUpdateScope;
+
  public:
   // The store named by DIDU_REGISTRY_PATH, else the per-user default.
   TRegistry();
@@ -103,6 +106,9 @@ class TRegistry : public TObject {
     bool ReadOnly = false;
   };
 
+  // The store this object works on now: the one of an update scope open on this thread for
+  // the same database, else its own.
+  TStore& Store();
   // Runs AStep on the key AKey names inside one store transaction (a write transaction when
   // AWrite); missing keys on the way are created when ACreate. Answers false, with the
   // reason in LastErrorMsg, when the key is not there, the step refuses or the store fails.
@@ -123,6 +129,53 @@ class TRegistry : public TObject {
   TOpenKey FCurrentKey;
   std::string FCurrentPath;
   std::string FLastErrorMsg;
+};
+
+enum class TRegistryScopeKind : uint8_t {
+  Update,    // writes: all of them or none
+  Snapshot,  // reads: all of them see one state of the store
+};
+
+// Makes every TRegistry on one store, used on this thread while the scope is open, work
+// inside one transaction that starts on the first use of the store.
+//
+// An Update scope takes the store's write lock from then to Commit; Commit makes the
+// writes visible at once, and a scope closed without Commit (an exception half way) rolls
+// them back: the store holds all of the writes or none. Other connections read the store
+// as it was before the scope, and their writes wait (up to the busy timeout of 10
+// seconds), so keep the scope short. Inside the scope an operation that fails undoes only
+// itself.
+//
+// A Snapshot scope takes no lock: every read sees the store as it was at the scope's first
+// read, whatever other processes commit meanwhile. A write inside it fails with "Failed
+// to set data" when another connection has written since.
+//
+// The store is named as TRegistry names it; any spelling that leads to the same database
+// file belongs to the scope. A failed Commit raises ERegistryException "Cannot write the
+// registry store <path>. <reason>" and leaves the store as it was. A scope opened while
+// another scope on the same store is open on this thread joins it: its own Commit and close
+// do nothing. A scope belongs to the thread that opens it; a child process forked inside
+// it is not part of it (and waits for an Update scope's write lock like any other process).
+class TRegistryUpdateScope {
+  friend class TRegistry;
+
+ public:
+  explicit TRegistryUpdateScope(std::string AStorePath = TRegistry::DefaultStorePath(),
+                                TRegistryScopeKind AKind = TRegistryScopeKind::Update);
+  ~TRegistryUpdateScope();
+  TRegistryUpdateScope(const TRegistryUpdateScope&) = delete;
+  TRegistryUpdateScope& operator=(const TRegistryUpdateScope&) = delete;
+
+  // Commits the writes and closes the scope, also when the commit fails.
+  void Commit();
+
+  struct TState;  // the scope's store; opaque
+
+ private:
+  // The store of the scope open on this thread for APath, or nullptr.
+  static TRegistry::TStore* OpenStoreFor(const std::string& APath);
+
+  std::unique_ptr<TState> FState;  // null when the scope joined an enclosing one
 };
 
 }  // namespace didu

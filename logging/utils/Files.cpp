@@ -1,6 +1,8 @@
 // File utilities of TQLXLoggerUtils: appending an entry to a log file, folder names and
 // in-place text replacement that keeps a file's encoding.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -27,6 +29,19 @@ TUniqueFd LockedOrRaise(TUniqueFd AFd, const std::string& AFileName, TShareLock 
   return AFd;
 }
 
+// Whether the name leads (through links) to something other than a folder: only then
+// did opening fail on an existing file. A name whose folder part is no folder, or one
+// that is a folder, would have failed to be created in the same way.
+bool NamesExistingFile(const std::string& AFileName) {
+  struct stat status {};
+  return ::stat(AFileName.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+[[noreturn]] void RaiseOpenFailure(const std::string& AFileName, int AError) {
+  if (NamesExistingFile(AFileName)) RaiseOpenError(AFileName, AError);
+  RaiseCreateError(AFileName, AError);
+}
+
 // An existing file is shared with other openers; a file this call creates is held
 // exclusively while it is written. Between "missing" and "created" another process may
 // create the file, so a lost O_EXCL race goes back to opening it.
@@ -34,7 +49,7 @@ TUniqueFd OpenForAppend(const std::string& AFileName) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     TUniqueFd existing = OpenFile(AFileName, kAppendFlags);
     if (existing.Valid()) return LockedOrRaise(std::move(existing), AFileName, TShareLock::Shared, false);
-    if (errno != ENOENT) RaiseOpenError(AFileName, errno);
+    if (errno != ENOENT) RaiseOpenFailure(AFileName, errno);
 
     TUniqueFd created = OpenFile(AFileName, kAppendFlags | O_CREAT | O_EXCL);
     if (created.Valid()) return LockedOrRaise(std::move(created), AFileName, TShareLock::Exclusive, true);
@@ -49,11 +64,14 @@ TUniqueFd OpenForAppend(const std::string& AFileName) {
 }  // namespace
 
 void TQLXLoggerUtils::AppendStream(const std::string& AFileName, TStringStream& AStream) {
-  const TUniqueFd file = OpenForAppend(AFileName);
+  TUniqueFd file = OpenForAppend(AFileName);
   // One write(2) of the whole content keeps concurrent appenders from interleaving inside
   // it; WriteAll only continues when the kernel wrote less than asked.
   const std::vector<uint8_t>& bytes = AStream.Bytes();
   if (WriteAll(file.Get(), bytes.data(), bytes.size()) != 0) throw EWriteError(std::string(messages::SWriteError));
+  // Network file systems may report a failed write only when the file is closed. EINTR
+  // says nothing about the data, and the descriptor is gone either way on Linux.
+  if (::close(file.Release()) != 0 && errno != EINTR) throw EWriteError(std::string(messages::SWriteError));
 }
 
 // ---- AddBackslash ----

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rtl/Exceptions.h"
@@ -231,6 +232,103 @@ TEST_F(RegistryTest, StoresThatCannotBeUsedAnswerFalseWithAReason) {
   TRegistry future(newer);
   EXPECT_FALSE(future.OpenKey("\\SOFTWARE", true));
   EXPECT_NE(future.LastErrorMsg().find("99"), std::string::npos) << future.LastErrorMsg();
+}
+
+// --- Update scopes ---------------------------------------------------------------------
+
+// Whether a connection of another thread, outside any scope, sees the value.
+bool SeenFromAnotherThread(const std::string& AStore, const std::string& AKey, const std::string& AValue) {
+  bool seen = false;
+  std::thread([&] {
+    TRegistry other(AStore);
+    seen = other.OpenKeyReadOnly(AKey) && other.ValueExists(AValue);
+  }).join();
+  return seen;
+}
+
+TEST_F(RegistryTest, UpdateScopeMakesEveryWriteOfTheThreadOneTransaction) {
+  ASSERT_TRUE(FRegistry.OpenKey("\\Scoped", true));
+  FRegistry.WriteInteger("Old", 1);
+  TRegistryUpdateScope scope(StorePath());
+  // Another object, even under another spelling of the store's path, joins the transaction
+  // instead of waiting for its write lock.
+  TRegistry other(FScratch.File("store/../store/registry.sqlite3"));
+  ASSERT_TRUE(other.OpenKey("\\Scoped\\Child", true)) << other.LastErrorMsg();
+  other.WriteString("New", "x");
+  FRegistry.WriteInteger("Old", 2);
+  {
+    TRegistryUpdateScope nested(StorePath());
+    FRegistry.WriteInteger("Nested", 3);
+    nested.Commit();
+  }
+  EXPECT_EQ(FRegistry.ReadInteger("Old"), 2) << "the scope reads its own writes";
+  EXPECT_EQ(FRegistry.GetKeyNames(), Strings{"Child"});
+  EXPECT_FALSE(SeenFromAnotherThread(StorePath(), "\\Scoped", "Nested"));
+  EXPECT_FALSE(SeenFromAnotherThread(StorePath(), "\\Scoped\\Child", "New"));
+
+  scope.Commit();
+  EXPECT_TRUE(SeenFromAnotherThread(StorePath(), "\\Scoped", "Nested"));
+  EXPECT_TRUE(SeenFromAnotherThread(StorePath(), "\\Scoped\\Child", "New"));
+  FRegistry.WriteInteger("After", 4);  // the scope is closed: committed at once
+  EXPECT_TRUE(SeenFromAnotherThread(StorePath(), "\\Scoped", "After"));
+}
+
+TEST_F(RegistryTest, UpdateScopeClosedWithoutCommitRollsEverythingBack) {
+  ASSERT_TRUE(FRegistry.CreateKey("\\Doomed"));
+  ASSERT_TRUE(FRegistry.OpenKey("\\Kept", true));
+  FRegistry.WriteInteger("Value", 1);
+  {
+    TRegistryUpdateScope scope(StorePath());
+    FRegistry.WriteInteger("Value", 2);
+    FRegistry.WriteString("Added", "x");
+    ASSERT_TRUE(FRegistry.CreateKey("\\Kept\\Sub"));
+    ASSERT_TRUE(FRegistry.DeleteKey("\\Doomed"));
+  }
+  EXPECT_EQ(FRegistry.ReadInteger("Value"), 1);
+  EXPECT_FALSE(FRegistry.ValueExists("Added"));
+  EXPECT_FALSE(FRegistry.HasSubKeys());
+  EXPECT_TRUE(FRegistry.KeyExists("\\Doomed"));
+}
+
+// A failing step must undo its own part only: rolling back the whole transaction would
+// lose the writes before it, and the scope would commit just the writes after it.
+TEST_F(RegistryTest, AStepThatFailsInsideAScopeUndoesOnlyItself) {
+  TRegistryUpdateScope scope(StorePath());
+  ASSERT_TRUE(FRegistry.OpenKey("\\A", true));
+  FRegistry.WriteInteger("Before", 1);
+  EXPECT_FALSE(FRegistry.OpenKey("\\Missing\\Key", false));
+  EXPECT_FALSE(FRegistry.OpenKeyReadOnly("\\Missing"));
+  EXPECT_FALSE(FRegistry.DeleteKey("\\"));
+  EXPECT_FALSE(FRegistry.OpenKey("\\Bad\\\\Path", true));
+  FRegistry.WriteInteger("After", 2);
+  scope.Commit();
+  TRegistry fresh(StorePath());
+  ASSERT_TRUE(fresh.OpenKeyReadOnly("\\A"));
+  EXPECT_EQ(fresh.GetValueNames(), (Strings{"Before", "After"}));
+}
+
+TEST_F(RegistryTest, ScopedWritersInSeveralProcessesAllSucceed) {
+  constexpr int kProcesses = 4;
+  constexpr int kScopes = 10;
+  const auto writeScopes = [this](int AProcess) {
+    for (int round = 0; round < kScopes; ++round) {
+      TRegistryUpdateScope scope(StorePath());
+      TRegistry registry(StorePath());
+      if (!registry.OpenKey("\\Shared\\P" + std::to_string(AProcess) + "\\R" + std::to_string(round), true))
+        return false;
+      registry.WriteInteger("First", round);
+      registry.WriteInteger("Second", round);
+      scope.Commit();
+    }
+    return true;
+  };
+  EXPECT_EQ(testing::RunForkedChildren(kProcesses, writeScopes), std::vector<int>(kProcesses, 0));
+  for (int p = 0; p < kProcesses; ++p) {
+    ASSERT_TRUE(FRegistry.OpenKeyReadOnly("\\Shared\\P" + std::to_string(p)));
+    EXPECT_EQ(FRegistry.GetKeyNames().size(), static_cast<size_t>(kScopes));
+    ASSERT_TRUE(FRegistry.OpenKeyReadOnly("R" + std::to_string(kScopes - 1)));
+    EXPECT_EQ(FRegistry.GetValueNames(), (Strings{"First", "Second"}));
+  }
 }
 
 TEST(RegistryStorePath, EnvironmentOverridesTheDefault) {

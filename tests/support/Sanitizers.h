@@ -1,0 +1,36 @@
+// Whether this test program runs under AddressSanitizer, whose leak checker only such a
+// build has. g++ announces it with __SANITIZE_ADDRESS__, clang through __has_feature.
+#pragma once
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DIDU_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DIDU_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef DIDU_TEST_ADDRESS_SANITIZER
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace didu::testing {
+
+inline constexpr bool kAddressSanitizer =
+#ifdef DIDU_TEST_ADDRESS_SANITIZER
+    true;
+#else
+    false;
+#endif
+
+// Runs the leak checker now, reporting what it finds on standard error; answers whether it
+// found any. Always false where there is no leak checker.
+inline bool FoundLeaks() {
+#ifdef DIDU_TEST_ADDRESS_SANITIZER
+  return __lsan_do_recoverable_leak_check() != 0;
+#else
+  return false;
+#endif
+}
+
+}  // namespace didu::testing
