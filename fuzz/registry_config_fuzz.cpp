@@ -54,11 +54,13 @@ class TInput {
 
 // Values the loader asks for by name, so that most inputs reach past the first value.
 constexpr std::string_view kKnownNames[] = {
-    "Active",         "ExceptionHandling", "TimeStampOutputMode", "Filters",    "LogLevelFilters", "Outputs",
-    "TimeStampFormat", "LogLevelFormat",   "NameFormat",          "ValueFormat", "TypeFormat",     "ApplyOutputParameters",
+    "Active",     "ExceptionHandling", "TimeStampOutputMode", "Filters",
+    "LogLevelFilters", "Outputs",      "TimeStampFormat",     "LogLevelFormat",
+    "NameFormat", "ValueFormat",       "TypeFormat",          "ApplyOutputParameters",
     "FileName"};
 constexpr std::string_view kKnownKeys[] = {"", "Managed.0.TQLXLoggerTextOutputHandler",
-                                           "Managed.1.TQLXLoggerConsoleOutputHandler", "Unmanaged.0.TQLXLoggerTextOutputHandler.A"};
+                                           "Managed.1.TQLXLoggerConsoleOutputHandler",
+                                           "Unmanaged.0.TQLXLoggerTextOutputHandler.A"};
 
 void Plant(didu::TRegistry& ARegistry, TInput& AInput) {
   while (!AInput.Empty()) {

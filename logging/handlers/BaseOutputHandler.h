@@ -38,10 +38,14 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   const std::string& Name() const noexcept { return FName; }
   void SetName(const std::string& AValue) { FName = AValue; }
   bool ApplyOutputParameters() const noexcept { return FApplyOutputParameters.load(std::memory_order_relaxed); }
-  void SetApplyOutputParameters(bool AValue) noexcept { FApplyOutputParameters.store(AValue, std::memory_order_relaxed); }
+  void SetApplyOutputParameters(bool AValue) noexcept {
+    FApplyOutputParameters.store(AValue, std::memory_order_relaxed);
+  }
   bool StripHtml() const noexcept { return FStripHtml.load(std::memory_order_relaxed); }
   void SetStripHtml(bool AValue) noexcept { FStripHtml.store(AValue, std::memory_order_relaxed); }
-  TQLXLoggerLogLevelFilters LogLevelFilters() const noexcept { return FLogLevelFilters.load(std::memory_order_relaxed); }
+  TQLXLoggerLogLevelFilters LogLevelFilters() const noexcept {
+    return FLogLevelFilters.load(std::memory_order_relaxed);
+  }
   void SetLogLevelFilters(TQLXLoggerLogLevelFilters AValue) noexcept {
     FLogLevelFilters.store(AValue, std::memory_order_relaxed);
   }
