@@ -75,8 +75,8 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
       RenderPiece(entry.NameOutput, formats.NameFormat(), TValue(entry.ValueNames[i]));
     if (withValues && entry.Format.empty()) RenderValuePiece(entry.ValueOutput, value);
     if (FOutputs.Contains(TQLXLoggerOutput::loType)) {
-      const std::string typeName = value.TypeName();
-      if (!typeName.empty()) RenderPiece(entry.TypeOutput, formats.TypeFormat(), TValue(typeName));
+      std::string typeName = value.TypeName();
+      if (!typeName.empty()) RenderPiece(entry.TypeOutput, formats.TypeFormat(), TValue(std::move(typeName)));
     }
   }
   if (withValues && !entry.Format.empty()) {

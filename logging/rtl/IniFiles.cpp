@@ -16,6 +16,7 @@
 #include "Conversions.h"
 #include "Exceptions.h"
 #include "PosixFile.h"
+#include "ThreadFileScopes.h"
 #include "Utf16.h"
 
 namespace didu {
@@ -438,35 +439,25 @@ struct TIniUpdateScope::TState {
 
 namespace {
 
-// The scopes open on this thread, in the order they were opened.
-thread_local std::vector<TIniUpdateScope::TState*> tOpenScopes;
-
-TIniUpdateScope::TState* OpenScopeOf(const std::string& AFileName) {
-  if (tOpenScopes.empty()) return nullptr;
-  const std::string identity = FileIdentity(AFileName);
-  const pid_t process = ::getpid();
-  for (TIniUpdateScope::TState* scope : tOpenScopes)
-    if (scope->Identity == identity && scope->Owner == process) return scope;
-  return nullptr;
-}
+using TOpenScopes = TThreadFileScopes<TIniUpdateScope::TState>;
 
 }  // namespace
 
 TIniUpdateScope::TIniUpdateScope(std::string AFileName) : FFileName(std::move(AFileName)) {
-  if (OpenScopeOf(FFileName) != nullptr) return;
+  if (TOpenScopes::Find(FFileName) != nullptr) return;
   FState = std::make_unique<TState>();
   FState->FileName = FFileName;
   FState->Identity = FileIdentity(FFileName);
-  tOpenScopes.push_back(FState.get());
+  TOpenScopes::Open(FState.get());
 }
 
 TIniUpdateScope::~TIniUpdateScope() {
-  if (FState) std::erase(tOpenScopes, FState.get());
+  if (FState) TOpenScopes::Close(FState.get());
 }
 
 void TIniUpdateScope::Commit() {
   if (!FState) return;
-  std::erase(tOpenScopes, FState.get());
+  TOpenScopes::Close(FState.get());
   const std::unique_ptr<TState> state = std::move(FState);
   if (state->Changes.empty() || state->Owner != ::getpid()) return;
   RewriteLocked(FFileName, [&](const TFileContent& ACurrent, std::shared_ptr<TIniDocument>& ADocument) {
@@ -497,7 +488,7 @@ TIniFile::~TIniFile() = default;
 // The file as it is on disk now, parsed again only when it changed since the last look;
 // inside an update scope, the scope's document.
 std::shared_ptr<const TIniDocument> TIniFile::Document() const {
-  if (TIniUpdateScope::TState* scope = OpenScopeOf(FFileName)) return scope->ReadDocument();
+  if (TIniUpdateScope::TState* scope = TOpenScopes::Find(FFileName)) return scope->ReadDocument();
   TFileStamp current;
   struct stat status {};
   if (::stat(FFileName.c_str(), &status) == 0) {
@@ -517,7 +508,7 @@ std::shared_ptr<const TIniDocument> TIniFile::Document() const {
 }
 
 void TIniFile::Modify(const TIniChange& AChange) {
-  if (TIniUpdateScope::TState* scope = OpenScopeOf(FFileName)) return scope->Record(AChange);
+  if (TIniUpdateScope::TState* scope = TOpenScopes::Find(FFileName)) return scope->Record(AChange);
   TRewritten written =
       RewriteLocked(FFileName, [&](const TFileContent& AContent, std::shared_ptr<TIniDocument>& ADocument) {
         ADocument = ParseContent(AContent);

@@ -16,6 +16,7 @@
 #include "Exceptions.h"
 #include "Paths.h"
 #include "PosixFile.h"
+#include "ThreadFileScopes.h"
 
 namespace didu {
 
@@ -656,42 +657,32 @@ namespace {
 
 constexpr std::string_view kStoreWriteError = "Cannot write the registry store %s. %s";
 
-// The scopes open on this thread, in the order they were opened.
-thread_local std::vector<TRegistryUpdateScope::TState*> tOpenScopes;
-
-TRegistryUpdateScope::TState* OpenScopeOf(const std::string& AStorePath) {
-  if (tOpenScopes.empty()) return nullptr;
-  const std::string identity = FileIdentity(AStorePath);
-  const pid_t process = ::getpid();
-  for (TRegistryUpdateScope::TState* scope : tOpenScopes)
-    if (scope->Identity == identity && scope->Owner == process) return scope;
-  return nullptr;
-}
+using TOpenScopes = TThreadFileScopes<TRegistryUpdateScope::TState>;
 
 }  // namespace
 
 TRegistry::TStore* TRegistryUpdateScope::OpenStoreFor(const std::string& APath) {
-  TState* scope = OpenScopeOf(APath);
+  TState* scope = TOpenScopes::Find(APath);
   return scope != nullptr ? &scope->Store : nullptr;
 }
 
 TRegistryUpdateScope::TRegistryUpdateScope(std::string AStorePath, TRegistryScopeKind AKind) {
-  if (OpenScopeOf(AStorePath) != nullptr) return;
+  if (TOpenScopes::Find(AStorePath) != nullptr) return;
   std::string identity = FileIdentity(AStorePath);
   FState = std::make_unique<TState>(std::move(AStorePath), std::move(identity), AKind);
-  tOpenScopes.push_back(FState.get());
+  TOpenScopes::Open(FState.get());
 }
 
 TRegistryUpdateScope::~TRegistryUpdateScope() {
   if (!FState) return;
-  std::erase(tOpenScopes, FState.get());
+  TOpenScopes::Close(FState.get());
   // Closing the connection in a forked child could disturb the parent's use of the store.
   if (FState->Owner != ::getpid()) (void)FState.release();
 }
 
 void TRegistryUpdateScope::Commit() {
   if (!FState) return;
-  std::erase(tOpenScopes, FState.get());
+  TOpenScopes::Close(FState.get());
   if (FState->Owner != ::getpid()) {
     (void)FState.release();
     return;

@@ -10,6 +10,7 @@
 #include "rtl/CodePage.h"
 #include "rtl/Exceptions.h"
 #include "rtl/PosixFile.h"
+#include "rtl/ReplaceAll.h"
 #include "rtl/Utf16.h"
 #include "utils/LoggerUtils.h"
 
@@ -105,21 +106,6 @@ TTextFormat DetectFormat(const std::string& ABytes) {
   if (StartsWith(ABytes, "\xFF\xFE")) return {TTextEncoding::Utf16LE, 2};
   if (StartsWith(ABytes, "\xFE\xFF")) return {TTextEncoding::Utf16BE, 2};
   return {TTextEncoding::Ansi, 0};
-}
-
-template <typename TString>
-TString ReplaceAll(const TString& AText, const TString& AOld, const TString& ANew) {
-  if (AOld.empty()) return AText;
-  TString result;
-  result.reserve(AText.size());
-  size_t from = 0;
-  for (size_t at = AText.find(AOld); at != TString::npos; at = AText.find(AOld, from)) {
-    result.append(AText, from, at - from);
-    result += ANew;
-    from = at + AOld.size();
-  }
-  result.append(AText, from, TString::npos);
-  return result;
 }
 
 // UTF-16 text is replaced in UTF-16 units, so unpaired surrogates in the file survive; an

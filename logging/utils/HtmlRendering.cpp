@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "rtl/CodePage.h"
+#include "rtl/ReplaceAll.h"
 #include "rtl/Utf16.h"
 #include "utils/LoggerUtils.h"
 
@@ -69,19 +70,6 @@ std::string ImageElement(const TBytes& ABytes) {
   return image;
 }
 
-std::string ReplaceAll(std::string_view AText, std::string_view AFrom, std::string_view ATo) {
-  std::string result;
-  result.reserve(AText.size() + ATo.size());
-  size_t start = 0;
-  for (size_t pos = AText.find(AFrom); pos != std::string_view::npos; pos = AText.find(AFrom, start)) {
-    result += AText.substr(start, pos - start);
-    result += ATo;
-    start = pos + AFrom.size();
-  }
-  result += AText.substr(start);
-  return result;
-}
-
 // AText with every copy of its first picture, markers included, replaced by an image;
 // nothing when AText carries no picture.
 std::optional<std::string> WithPictureAsImage(std::string_view AText, std::string_view AFormat) {
@@ -92,7 +80,7 @@ std::optional<std::string> WithPictureAsImage(std::string_view AText, std::strin
   marked += kBeginPicture;
   marked += picture;
   marked += kEndPicture;
-  return ReplaceAll(AText, marked, ImageElement(PictureBytes(picture, AFormat)));
+  return ReplaceAll(std::string(AText), marked, ImageElement(PictureBytes(picture, AFormat)));
 }
 
 // ---------------------------------------------------------------------------------------

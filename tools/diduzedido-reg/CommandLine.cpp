@@ -10,23 +10,23 @@ namespace {
 
 constexpr std::string_view kStoreOption = "--store";
 
-struct TCommandSpec {
+struct TCommandSyntax {
   std::string_view Name;
   TCommandKind Kind;
   size_t MinArgs;
   size_t MaxArgs;
 };
 
-constexpr std::array<TCommandSpec, 4> kCommands = {{
+constexpr std::array<TCommandSyntax, 4> kCommands = {{
     {"list", TCommandKind::List, 0, 1},
     {"export", TCommandKind::Export, 0, 1},
     {"import", TCommandKind::Import, 1, 1},
     {"delete", TCommandKind::Delete, 1, 1},
 }};
 
-const TCommandSpec& FindCommand(std::string_view AName) {
-  for (const TCommandSpec& spec : kCommands)
-    if (spec.Name == AName) return spec;
+const TCommandSyntax& FindCommand(std::string_view AName) {
+  for (const TCommandSyntax& syntax : kCommands)
+    if (syntax.Name == AName) return syntax;
   throw EUsageError("unknown command '" + std::string(AName) + "'");
 }
 
@@ -60,16 +60,16 @@ TCommand ParseCommandLine(std::span<const std::string_view> AArgs) {
   if (command.StorePath && command.StorePath->empty()) throw EUsageError("--store needs a path");
   if (positional.empty()) throw EUsageError("no command given");
 
-  const TCommandSpec& spec = FindCommand(positional.front());
+  const TCommandSyntax& syntax = FindCommand(positional.front());
   const std::span<const std::string_view> args = std::span(positional).subspan(1);
-  if (args.size() < spec.MinArgs) throw EUsageError(std::string(spec.Name) + " needs an argument");
-  if (args.size() > spec.MaxArgs) throw EUsageError("too many arguments for " + std::string(spec.Name));
-  command.Kind = spec.Kind;
-  if (spec.Kind == TCommandKind::Import)
+  if (args.size() < syntax.MinArgs) throw EUsageError(std::string(syntax.Name) + " needs an argument");
+  if (args.size() > syntax.MaxArgs) throw EUsageError("too many arguments for " + std::string(syntax.Name));
+  command.Kind = syntax.Kind;
+  if (syntax.Kind == TCommandKind::Import)
     command.File = std::string(args.front());
   else if (!args.empty())
     command.KeyPath = KeyArgument(args.front());
-  if (spec.Kind == TCommandKind::Delete && command.KeyPath.empty())
+  if (syntax.Kind == TCommandKind::Delete && command.KeyPath.empty())
     throw EUsageError("delete needs a key below the root");
   return command;
 }
