@@ -6,7 +6,7 @@
 // Without the variable (or with anything but a positive integer) nothing changes.
 #pragma once
 
-#include "vcl/Application.h"
+#include <diduzedido/vcl/Application.h>
 
 namespace didu {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "vcl/Forms.h"
-#include "vcl/VCL.DIDUzedido.h"
+#include <diduzedido/vcl/Forms.h>
+#include <diduzedido/VCL.DIDUzedido.h>
 
 namespace Ui {
 class Form1;

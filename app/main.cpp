@@ -2,7 +2,7 @@
 // configured by the per-user mainlogger.ini (see Unit1). Closing the window ends it.
 #include "UnattendedRun.h"
 #include "Unit1.h"
-#include "vcl/Application.h"
+#include <diduzedido/vcl/Application.h>
 
 int main(int argc, char** argv) {
   didu::TApplication application(argc, argv);

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "AllocationCounter.h"
-#include "DIDUzedidoCore.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu::bench {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "DIDUzedidoTextOutputHandler.h"
+#include <diduzedido/DIDUzedidoTextOutputHandler.h>
 
 namespace {
 

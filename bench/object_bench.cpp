@@ -4,7 +4,7 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/Reflection.h>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "core/FormatLanguage.h"
+#include <diduzedido/core/FormatLanguage.h>
 
 namespace {
 

@@ -1,37 +1,48 @@
-# Installs the core library, its headers and a CMake package config, so that
-# find_package(DIDUzedido CONFIG REQUIRED) + target_link_libraries(app DIDUzedido::core)
-# works for a consumer.
+# Install rules and package files: a CMake package config with the components core (always)
+# and vcl (the Qt window-system layer, when built), and a pkg-config file for the core.
+#
+#   find_package(DIDUzedido CONFIG REQUIRED)                   -> DIDUzedido::core
+#   find_package(DIDUzedido CONFIG REQUIRED COMPONENTS vcl)    -> DIDUzedido::vcl as well
+#   pkg-config --cflags --libs diduzedido
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS diduzedido_core EXPORT DIDUzedidoTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/diduzedido)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/logging/
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/diduzedido
-  FILES_MATCHING PATTERN "*.h"
-  PATTERN "vcl" EXCLUDE)
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/DiduResources.cmake
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/DIDUzedido)
-install(EXPORT DIDUzedidoTargets
-  NAMESPACE DIDUzedido::
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/DIDUzedido)
+set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/DIDUzedido)
 
+install(TARGETS diduzedido_core EXPORT DIDUzedidoTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT core
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT core
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT core
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT core)
+install(EXPORT DIDUzedidoTargets NAMESPACE DIDUzedido:: DESTINATION ${package_dir} COMPONENT core)
+
+if(TARGET diduzedido_vcl)
+  install(TARGETS diduzedido_vcl EXPORT DIDUzedidoVclTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT vcl
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT vcl
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT vcl
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT vcl)
+  install(EXPORT DIDUzedidoVclTargets NAMESPACE DIDUzedido:: DESTINATION ${package_dir} COMPONENT vcl)
+endif()
+
+# A static core carries its private dependencies into the consumer's link.
+get_target_property(DIDU_CORE_TYPE diduzedido_core TYPE)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/DIDUzedidoConfig.cmake.in
   ${PROJECT_BINARY_DIR}/DIDUzedidoConfig.cmake
-  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/DIDUzedido)
+  INSTALL_DESTINATION ${package_dir})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/DIDUzedidoConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/DIDUzedidoConfig.cmake ${PROJECT_BINARY_DIR}/DIDUzedidoConfigVersion.cmake
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/DIDUzedido)
+install(FILES
+  ${PROJECT_BINARY_DIR}/DIDUzedidoConfig.cmake
+  ${PROJECT_BINARY_DIR}/DIDUzedidoConfigVersion.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/DiduResources.cmake
+  DESTINATION ${package_dir} COMPONENT core)
 
-# The window-system layer is installed for Project1 to run; it is not part of the exported
-# package, whose consumers would otherwise all need Qt.
-if(TARGET diduzedido_vcl)
-  install(TARGETS diduzedido_vcl
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# pkg-config: absolute directories, so the file is right wherever CMAKE_INSTALL_PREFIX points.
+get_target_property(DIDU_CORE_OUTPUT_NAME diduzedido_core OUTPUT_NAME)
+set(DIDU_PC_LIBS_PRIVATE -pthread)
+foreach(library IN LISTS CMAKE_DL_LIBS)
+  string(APPEND DIDU_PC_LIBS_PRIVATE " -l${library}")
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/diduzedido.pc.in ${PROJECT_BINARY_DIR}/diduzedido.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/diduzedido.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT core)

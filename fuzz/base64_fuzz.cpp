@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "rtl/Exceptions.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/utils/LoggerUtils.h>
 
 using didu::TBytes;
 using didu::TQLXLoggerUtils;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "rtl/DateTime.h"
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/DateTime.h>
+#include <diduzedido/rtl/Exceptions.h>
 
 namespace {
 

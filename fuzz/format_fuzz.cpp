@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "rtl/Exceptions.h"
-#include "rtl/Format.h"
-#include "rtl/FormatFloat.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Format.h>
+#include <diduzedido/rtl/FormatFloat.h>
 
 namespace {
 

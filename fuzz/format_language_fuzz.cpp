@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/FormatLanguage.h"
-#include "rtl/Exceptions.h"
-#include "rtl/Streams.h"
+#include <diduzedido/core/FormatLanguage.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Streams.h>
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "rtl/Exceptions.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/utils/LoggerUtils.h>
 
 using didu::TBytes;
 using didu::TQLXLoggerUtils;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 #include "rtl/IniFiles.h"
 
 namespace {

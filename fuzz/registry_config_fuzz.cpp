@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "DIDUzedidoCore.h"
-#include "rtl/Exceptions.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/rtl/Exceptions.h>
 #include "rtl/Registry.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "rtl/Conversions.h"
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/Conversions.h>
+#include <diduzedido/rtl/Exceptions.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   const std::string_view text(reinterpret_cast<const char*>(AData), ASize);

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "DIDUzedidoCore.h"
-#include "DIDUzedidoTextOutputHandler.h"
-#include "rtl/Exceptions.h"
-#include "rtl/Streams.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/DIDUzedidoTextOutputHandler.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Streams.h>
 
 namespace {
 

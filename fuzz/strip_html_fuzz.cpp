@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "../tests/utils/StripHtmlReference.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   constexpr size_t kLongestCompared = 512;

@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "rtl/ClassRegistry.h"
-#include "rtl/Conversions.h"
-#include "rtl/Exceptions.h"
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/ClassRegistry.h>
+#include <diduzedido/rtl/Conversions.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Reflection.h>
 #include "rtl/Registry.h"
-#include "rtl/Streams.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/rtl/Streams.h>
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/Logger.h"
-#include "rtl/Set.h"
+#include <diduzedido/core/Logger.h>
+#include <diduzedido/rtl/Set.h>
 
 namespace didu {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "config/HandlerSections.h"
-#include "core/Logger.h"
+#include <diduzedido/core/Logger.h>
 #include "rtl/IniFiles.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

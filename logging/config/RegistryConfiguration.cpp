@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "config/HandlerSections.h"
-#include "core/Logger.h"
+#include <diduzedido/core/Logger.h>
 #include "rtl/Paths.h"
 #include "rtl/Registry.h"
 

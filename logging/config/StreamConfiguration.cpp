@@ -6,11 +6,11 @@
 
 #include "config/HandlerSections.h"
 #include "core/ConfigurationSavers.h"
-#include "core/Logger.h"
+#include <diduzedido/core/Logger.h>
 #include "rtl/ComponentStream.h"
 #include "rtl/PosixFile.h"
-#include "rtl/Streams.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/rtl/Streams.h>
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

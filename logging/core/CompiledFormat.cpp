@@ -4,7 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "rtl/Conversions.h"
+#include <diduzedido/rtl/Conversions.h>
 #include "rtl/Utf16.h"
 
 namespace didu {

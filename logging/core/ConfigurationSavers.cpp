@@ -1,9 +1,9 @@
 #include "core/ConfigurationSavers.h"
 
-#include "core/Logger.h"
-#include "handlers/BaseOutputHandler.h"
-#include "rtl/Reflection.h"
-#include "utils/LogTypes.h"
+#include <diduzedido/core/Logger.h>
+#include <diduzedido/handlers/BaseOutputHandler.h>
+#include <diduzedido/rtl/Reflection.h>
+#include <diduzedido/utils/LogTypes.h>
 
 DIDU_REFLECT(ConfigurationSavers) {
   using namespace didu;

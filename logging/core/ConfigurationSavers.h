@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "rtl/Classes.h"
+#include <diduzedido/rtl/Classes.h>
 
 namespace didu {
 

@@ -1,8 +1,8 @@
 // Timers and the diagnostic entries of level All: process, thread, memory, system,
 // locale, date-time and separator.
-#include "core/Logger.h"
+#include <diduzedido/core/Logger.h>
 #include "rtl/Checked.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

@@ -4,7 +4,7 @@
 // the thread (a handler that logs, an object's members) gets a record of its own.
 #pragma once
 
-#include "utils/OutputInformation.h"
+#include <diduzedido/utils/OutputInformation.h>
 
 namespace didu {
 

@@ -1,5 +1,5 @@
 // Capture of exceptions that escape to the application, as Exception entries.
-#include "core/Logger.h"
+#include <diduzedido/core/Logger.h>
 
 namespace didu {
 

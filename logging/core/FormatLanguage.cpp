@@ -1,11 +1,11 @@
-#include "core/FormatLanguage.h"
+#include <diduzedido/core/FormatLanguage.h>
 
 #include <algorithm>
 #include <array>
 
 #include "core/CompiledFormat.h"
 #include "core/FormatLanguageRules.h"
-#include "rtl/FormatFloat.h"
+#include <diduzedido/rtl/FormatFloat.h>
 #include "rtl/Utf16.h"
 
 namespace didu {

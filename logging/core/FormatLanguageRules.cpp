@@ -6,12 +6,12 @@
 #include <memory>
 #include <string_view>
 
-#include "rtl/CodePage.h"
-#include "rtl/Conversions.h"
-#include "rtl/DateTime.h"
-#include "rtl/Format.h"
-#include "rtl/Streams.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/rtl/CodePage.h>
+#include <diduzedido/rtl/Conversions.h>
+#include <diduzedido/rtl/DateTime.h>
+#include <diduzedido/rtl/Format.h>
+#include <diduzedido/rtl/Streams.h>
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

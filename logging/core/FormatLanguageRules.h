@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/CompiledFormat.h"
-#include "core/FormatLanguage.h"
-#include "rtl/Values.h"
+#include <diduzedido/core/FormatLanguage.h>
+#include <diduzedido/rtl/Values.h>
 
 namespace didu {
 

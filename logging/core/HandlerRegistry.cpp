@@ -1,7 +1,7 @@
 // The logger's two handler lists and the dispatch of one entry.
 #include <algorithm>
 
-#include "core/Logger.h"
+#include <diduzedido/core/Logger.h>
 
 namespace didu {
 

@@ -1,14 +1,15 @@
 // The logger's life, properties, indentation and level entry points.
-#include "core/Logger.h"
+#include <diduzedido/core/Logger.h>
+#include <diduzedido/Version.h>
 
 #include <atomic>
 
-#include "handlers/ConsoleOutputHandler.h"
+#include <diduzedido/handlers/ConsoleOutputHandler.h>
 #include "rtl/Checked.h"
-#include "rtl/DateTime.h"
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/DateTime.h>
+#include <diduzedido/rtl/Reflection.h>
 #include "rtl/VirtualOverride.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 
@@ -46,7 +47,7 @@ TQLXCustomLogger::~TQLXCustomLogger() {
   FManagedOutputHandlers.clear();
 }
 
-std::string TQLXCustomLogger::GetVersion() const { return "2.6.1"; }
+std::string TQLXCustomLogger::GetVersion() const { return DIDU_VERSION_STRING; }
 
 TDateTime TQLXCustomLogger::GetNow() const { return FUtcTimeStamp ? NowUTC() : Now(); }
 

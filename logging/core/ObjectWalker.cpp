@@ -1,7 +1,7 @@
 // Objects, records and arrays logged member by member through their type information.
 #include <algorithm>
 
-#include "core/Logger.h"
+#include <diduzedido/core/Logger.h>
 #include "rtl/Utf16.h"
 
 namespace didu {

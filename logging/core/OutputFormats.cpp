@@ -1,6 +1,6 @@
-#include "core/OutputFormats.h"
+#include <diduzedido/core/OutputFormats.h>
 
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/Reflection.h>
 
 namespace didu {
 

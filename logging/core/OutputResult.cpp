@@ -1,7 +1,7 @@
 // Rendering an entry's pieces, and the time bookkeeping behind its time stamp.
-#include "core/Logger.h"
+#include <diduzedido/core/Logger.h>
 #include "rtl/VirtualOverride.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 #include "utils/Stopwatch.h"
 
 namespace didu {

@@ -1,4 +1,4 @@
-#include "core/Validation.h"
+#include <diduzedido/core/Validation.h>
 
 namespace didu {
 

@@ -1,11 +1,11 @@
-#include "core/Validations.h"
+#include <diduzedido/core/Validations.h>
 
 #include <cmath>
 #include <string_view>
 
-#include "rtl/DateTime.h"
-#include "rtl/Exceptions.h"
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/DateTime.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Reflection.h>
 #include "rtl/Utf16.h"
 
 namespace didu {

@@ -1,8 +1,8 @@
 // From a value to a dispatched entry: dispatch by kind, validations, the entry record.
 #include "core/EntryScratch.h"
-#include "core/Logger.h"
+#include <diduzedido/core/Logger.h>
 #include "rtl/CaseFolding.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

@@ -1,9 +1,9 @@
-#include "handlers/BaseOutputHandler.h"
+#include <diduzedido/handlers/BaseOutputHandler.h>
 
 #include <mutex>
 
-#include "rtl/Reflection.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/rtl/Reflection.h>
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

@@ -1,7 +1,7 @@
-#include "handlers/ConsoleOutputHandler.h"
+#include <diduzedido/handlers/ConsoleOutputHandler.h>
 
-#include "rtl/Reflection.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/rtl/Reflection.h>
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

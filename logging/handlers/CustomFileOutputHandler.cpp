@@ -1,4 +1,4 @@
-#include "handlers/CustomFileOutputHandler.h"
+#include <diduzedido/handlers/CustomFileOutputHandler.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "rtl/Exceptions.h"
-#include "rtl/Reflection.h"
-#include "rtl/Streams.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Reflection.h>
+#include <diduzedido/rtl/Streams.h>
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

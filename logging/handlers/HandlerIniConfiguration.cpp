@@ -1,7 +1,7 @@
 // The handlers' own keys in an INI configuration file.
 #include "config/HandlerSections.h"
-#include "handlers/BaseOutputHandler.h"
-#include "handlers/CustomFileOutputHandler.h"
+#include <diduzedido/handlers/BaseOutputHandler.h>
+#include <diduzedido/handlers/CustomFileOutputHandler.h>
 #include "rtl/IniFiles.h"
 
 namespace didu {

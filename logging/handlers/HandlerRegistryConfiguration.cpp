@@ -1,7 +1,7 @@
 // The handlers' own values in a registry key below the logger's key.
 #include "config/HandlerSections.h"
-#include "handlers/BaseOutputHandler.h"
-#include "handlers/CustomFileOutputHandler.h"
+#include <diduzedido/handlers/BaseOutputHandler.h>
+#include <diduzedido/handlers/CustomFileOutputHandler.h>
 #include "rtl/Registry.h"
 
 namespace didu {

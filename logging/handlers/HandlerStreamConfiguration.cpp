@@ -4,10 +4,10 @@
 
 #include "config/HandlerSections.h"
 #include "core/ConfigurationSavers.h"
-#include "handlers/BaseOutputHandler.h"
+#include <diduzedido/handlers/BaseOutputHandler.h>
 #include "rtl/ComponentStream.h"
 #include "rtl/PosixFile.h"
-#include "rtl/Streams.h"
+#include <diduzedido/rtl/Streams.h>
 
 namespace didu {
 

@@ -1,9 +1,9 @@
-#include "handlers/TextOutputHandler.h"
+#include <diduzedido/handlers/TextOutputHandler.h>
 
 #include <utility>
 
-#include "rtl/Reflection.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/rtl/Reflection.h>
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

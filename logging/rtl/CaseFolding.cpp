@@ -1,9 +1,9 @@
-#include "CaseFolding.h"
+#include "rtl/CaseFolding.h"
 
 #include <locale.h>
 #include <wctype.h>
 
-#include "Utf16.h"
+#include "rtl/Utf16.h"
 
 namespace didu {
 

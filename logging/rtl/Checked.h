@@ -5,7 +5,7 @@
 #include <concepts>
 #include <string>
 
-#include "Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 
 namespace didu {
 

@@ -1,12 +1,12 @@
-#include "ClassRegistry.h"
+#include <diduzedido/rtl/ClassRegistry.h>
 
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
-#include "Exceptions.h"
-#include "Utf16.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include "rtl/Utf16.h"
 
 namespace didu {
 

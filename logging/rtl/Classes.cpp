@@ -1,9 +1,9 @@
-#include "Classes.h"
+#include <diduzedido/rtl/Classes.h>
 
 #include <algorithm>
 
-#include "Exceptions.h"
-#include "Reflection.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Reflection.h>
 
 namespace didu {
 

@@ -1,9 +1,9 @@
-#include "CodePage.h"
+#include <diduzedido/rtl/CodePage.h>
 
 #include <array>
 #include <cstdint>
 
-#include "Utf16.h"
+#include "rtl/Utf16.h"
 
 namespace didu {
 

@@ -1,4 +1,4 @@
-#include "ComponentStream.h"
+#include "rtl/ComponentStream.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,14 +6,14 @@
 #include <type_traits>
 #include <utility>
 
-#include "Checked.h"
-#include "Classes.h"
-#include "CodePage.h"
-#include "Exceptions.h"
-#include "Streams.h"
-#include "TypeInfo.h"
-#include "Utf16.h"
-#include "Values.h"
+#include "rtl/Checked.h"
+#include <diduzedido/rtl/Classes.h>
+#include <diduzedido/rtl/CodePage.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Streams.h>
+#include <diduzedido/rtl/TypeInfo.h>
+#include "rtl/Utf16.h"
+#include <diduzedido/rtl/Values.h>
 
 namespace didu {
 

@@ -1,11 +1,11 @@
-#include "Conversions.h"
+#include <diduzedido/rtl/Conversions.h>
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <type_traits>
 
-#include "Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 
 namespace didu {
 

@@ -1,4 +1,4 @@
-#include "DateTime.h"
+#include <diduzedido/rtl/DateTime.h>
 
 #include <time.h>
 
@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Exceptions.h"
-#include "FormatFloat.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/FormatFloat.h>
 
 namespace didu {
 

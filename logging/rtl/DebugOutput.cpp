@@ -1,4 +1,4 @@
-#include "DebugOutput.h"
+#include "rtl/DebugOutput.h"
 
 #include <syslog.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "Paths.h"
+#include "rtl/Paths.h"
 
 namespace didu {
 namespace {

@@ -1,4 +1,4 @@
-#include "Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 
 #include <cstring>
 

@@ -1,13 +1,13 @@
-#include "Format.h"
+#include <diduzedido/rtl/Format.h>
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
 
-#include "Conversions.h"
-#include "Exceptions.h"
-#include "FormatFloat.h"
-#include "Utf16.h"
+#include <diduzedido/rtl/Conversions.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/FormatFloat.h>
+#include "rtl/Utf16.h"
 
 namespace didu {
 

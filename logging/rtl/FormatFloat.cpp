@@ -1,4 +1,4 @@
-#include "FormatFloat.h"
+#include <diduzedido/rtl/FormatFloat.h>
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "Conversions.h"
+#include <diduzedido/rtl/Conversions.h>
 
 namespace didu {
 

@@ -1,4 +1,4 @@
-#include "FormatSettings.h"
+#include <diduzedido/rtl/FormatSettings.h>
 
 #include <iconv.h>
 #include <langinfo.h>

@@ -1,4 +1,4 @@
-#include "IniFiles.h"
+#include "rtl/IniFiles.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,12 +12,12 @@
 #include <iterator>
 #include <mutex>
 
-#include "CaseFolding.h"
-#include "Conversions.h"
-#include "Exceptions.h"
-#include "PosixFile.h"
-#include "ThreadFileScopes.h"
-#include "Utf16.h"
+#include "rtl/CaseFolding.h"
+#include <diduzedido/rtl/Conversions.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include "rtl/PosixFile.h"
+#include "rtl/ThreadFileScopes.h"
+#include "rtl/Utf16.h"
 
 namespace didu {
 

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "CaseFolding.h"
-#include "Object.h"
+#include "rtl/CaseFolding.h"
+#include <diduzedido/rtl/Object.h>
 
 namespace didu {
 

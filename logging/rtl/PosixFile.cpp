@@ -1,4 +1,4 @@
-#include "PosixFile.h"
+#include "rtl/PosixFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 
 namespace didu {
 

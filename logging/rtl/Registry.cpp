@@ -1,4 +1,4 @@
-#include "Registry.h"
+#include "rtl/Registry.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -12,11 +12,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "CaseFolding.h"
-#include "Exceptions.h"
-#include "Paths.h"
-#include "PosixFile.h"
-#include "ThreadFileScopes.h"
+#include "rtl/CaseFolding.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include "rtl/Paths.h"
+#include "rtl/PosixFile.h"
+#include "rtl/ThreadFileScopes.h"
 
 namespace didu {
 

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Object.h"
+#include <diduzedido/rtl/Object.h>
 
 namespace didu {
 

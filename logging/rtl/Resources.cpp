@@ -1,4 +1,4 @@
-#include "Resources.h"
+#include <diduzedido/rtl/Resources.h>
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "Exceptions.h"
-#include "Utf16.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include "rtl/Utf16.h"
 
 namespace didu {
 

@@ -1,4 +1,4 @@
-#include "Streams.h"
+#include <diduzedido/rtl/Streams.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,11 +9,11 @@
 #include <cstring>
 #include <functional>
 
-#include "Checked.h"
-#include "CodePage.h"
-#include "Exceptions.h"
-#include "PosixFile.h"
-#include "Utf16.h"
+#include "rtl/Checked.h"
+#include <diduzedido/rtl/CodePage.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include "rtl/PosixFile.h"
+#include "rtl/Utf16.h"
 
 namespace didu {
 

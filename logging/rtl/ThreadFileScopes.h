@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PosixFile.h"
+#include "rtl/PosixFile.h"
 
 namespace didu {
 

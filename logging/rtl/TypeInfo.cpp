@@ -1,4 +1,4 @@
-#include "TypeInfo.h"
+#include <diduzedido/rtl/TypeInfo.h>
 
 #include <cxxabi.h>
 
@@ -7,8 +7,8 @@
 #include <shared_mutex>
 #include <unordered_map>
 
-#include "Utf16.h"
-#include "Values.h"
+#include "rtl/Utf16.h"
+#include <diduzedido/rtl/Values.h>
 
 namespace didu {
 

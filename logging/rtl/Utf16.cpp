@@ -1,4 +1,4 @@
-#include "Utf16.h"
+#include "rtl/Utf16.h"
 
 namespace didu {
 

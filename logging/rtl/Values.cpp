@@ -1,12 +1,12 @@
-#include "Values.h"
+#include <diduzedido/rtl/Values.h>
 
 #include <cinttypes>
 #include <cstdio>
 
-#include "CodePage.h"
-#include "DateTime.h"
-#include "FormatFloat.h"
-#include "Utf16.h"
+#include <diduzedido/rtl/CodePage.h>
+#include <diduzedido/rtl/DateTime.h>
+#include <diduzedido/rtl/FormatFloat.h>
+#include "rtl/Utf16.h"
 
 namespace didu {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 #include "rtl/Utf16.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

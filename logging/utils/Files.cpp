@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <string>
 
-#include "rtl/CodePage.h"
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/CodePage.h>
+#include <diduzedido/rtl/Exceptions.h>
 #include "rtl/PosixFile.h"
 #include "rtl/ReplaceAll.h"
 #include "rtl/Utf16.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

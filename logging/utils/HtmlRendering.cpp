@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "rtl/CodePage.h"
+#include <diduzedido/rtl/CodePage.h>
 #include "rtl/ReplaceAll.h"
 #include "rtl/Utf16.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "rtl/Utf16.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

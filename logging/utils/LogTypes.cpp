@@ -1,6 +1,6 @@
-#include "LogTypes.h"
+#include <diduzedido/utils/LogTypes.h>
 
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/Reflection.h>
 
 namespace didu {
 

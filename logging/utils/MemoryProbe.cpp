@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 #include "utils/Stopwatch.h"
 
 namespace didu {

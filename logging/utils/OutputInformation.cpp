@@ -1,4 +1,4 @@
-#include "OutputInformation.h"
+#include <diduzedido/utils/OutputInformation.h>
 
 namespace didu {
 

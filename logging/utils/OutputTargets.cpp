@@ -2,7 +2,7 @@
 
 #include "rtl/DebugOutput.h"
 #include "rtl/Paths.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

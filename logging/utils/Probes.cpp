@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "rtl/Exceptions.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 namespace {

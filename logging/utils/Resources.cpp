@@ -1,7 +1,7 @@
 // Resource utilities of TQLXLoggerUtils over the blobs compiled into the binary.
-#include "rtl/Resources.h"
+#include <diduzedido/rtl/Resources.h>
 
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

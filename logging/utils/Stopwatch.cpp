@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 namespace {

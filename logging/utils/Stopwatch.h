@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "utils/LogTypes.h"
+#include <diduzedido/utils/LogTypes.h>
 
 namespace didu {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "rtl/Utf16.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

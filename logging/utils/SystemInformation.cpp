@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 namespace {

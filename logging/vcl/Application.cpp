@@ -1,11 +1,11 @@
-#include "vcl/Application.h"
+#include <diduzedido/vcl/Application.h>
 
 #include <QMessageBox>
 #include <QTimer>
 #include <iostream>
 
 #include "rtl/Paths.h"
-#include "vcl/ApplicationEvents.h"
+#include <diduzedido/vcl/ApplicationEvents.h>
 
 namespace didu {
 

@@ -1,4 +1,4 @@
-#include "vcl/ApplicationEvents.h"
+#include <diduzedido/vcl/ApplicationEvents.h>
 
 #include <algorithm>
 #include <vector>

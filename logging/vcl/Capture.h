@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "vcl/Graphics.h"
+#include <diduzedido/vcl/Graphics.h>
 
 namespace didu {
 

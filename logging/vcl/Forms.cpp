@@ -1,8 +1,8 @@
-#include "vcl/Forms.h"
+#include <diduzedido/vcl/Forms.h>
 
 #include <QCloseEvent>
 
-#include "vcl/Application.h"
+#include <diduzedido/vcl/Application.h>
 
 namespace didu {
 

@@ -1,9 +1,9 @@
-#include "vcl/Graphics.h"
+#include <diduzedido/vcl/Graphics.h>
 
 #include <QBuffer>
 
-#include "rtl/Exceptions.h"
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Reflection.h>
 
 namespace didu {
 

@@ -1,9 +1,9 @@
-#include "vcl/VCL.DIDUzedido.h"
+#include <diduzedido/VCL.DIDUzedido.h>
 
 #include "rtl/Checked.h"
-#include "rtl/CodePage.h"
-#include "rtl/Reflection.h"
-#include "vcl/Application.h"
+#include <diduzedido/rtl/CodePage.h>
+#include <diduzedido/rtl/Reflection.h>
+#include <diduzedido/vcl/Application.h>
 #include "vcl/Capture.h"
 
 namespace didu {

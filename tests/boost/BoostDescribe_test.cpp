@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "DIDUzedidoCore.h"
-#include "rtl/BoostDescribe.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/rtl/BoostDescribe.h>
 
 namespace didu {
 namespace {

@@ -17,10 +17,10 @@
 #include <string>
 #include <thread>
 
-#include "DIDUzedidoCore.h"
-#include "DIDUzedidoTextOutputHandler.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/DIDUzedidoTextOutputHandler.h>
 #include "HookCountingLogger.h"
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 #include "rtl/IniFiles.h"
 #include "rtl/Registry.h"
 #include "support/ScopedEnv.h"

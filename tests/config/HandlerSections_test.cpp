@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "DIDUzedidoCore.h"
-#include "DIDUzedidoTextOutputHandler.h"
-#include "rtl/ClassRegistry.h"
-#include "rtl/Exceptions.h"
-#include "rtl/Reflection.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/DIDUzedidoTextOutputHandler.h>
+#include <diduzedido/rtl/ClassRegistry.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Reflection.h>
 
 namespace didu {
 namespace {

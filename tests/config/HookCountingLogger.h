@@ -2,7 +2,7 @@
 // instead of touching the application.
 #pragma once
 
-#include "DIDUzedidoCore.h"
+#include <diduzedido/DIDUzedidoCore.h>
 
 namespace didu::testing {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "DIDUzedidoCore.h"
-#include "DIDUzedidoTextOutputHandler.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/DIDUzedidoTextOutputHandler.h>
 #include "HookCountingLogger.h"
 #include "rtl/DebugOutput.h"
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 #include "rtl/IniFiles.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"

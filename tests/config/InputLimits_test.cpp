@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "DIDUzedidoCore.h"
-#include "rtl/Exceptions.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/rtl/Exceptions.h>
 #include "rtl/Registry.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"

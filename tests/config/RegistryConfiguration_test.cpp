@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "DIDUzedidoCore.h"
-#include "DIDUzedidoTextOutputHandler.h"
-#include "rtl/Exceptions.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/DIDUzedidoTextOutputHandler.h>
+#include <diduzedido/rtl/Exceptions.h>
 #include "rtl/Registry.h"
 #include "support/ForkedChildren.h"
 #include "support/ScopedEnv.h"

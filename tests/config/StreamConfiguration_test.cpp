@@ -12,11 +12,11 @@
 #include <string_view>
 #include <thread>
 
-#include "DIDUzedidoCore.h"
-#include "DIDUzedidoTextOutputHandler.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/DIDUzedidoTextOutputHandler.h>
 #include "HookCountingLogger.h"
-#include "rtl/Exceptions.h"
-#include "rtl/Streams.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Streams.h>
 #include "support/RecordBytes.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/LoggerFixture.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "LoggerFixture.h"
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/Reflection.h>
 
 namespace didu {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/FormatLanguage.h"
+#include <diduzedido/core/FormatLanguage.h>
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "rtl/Classes.h"
-#include "rtl/DateTime.h"
-#include "rtl/Exceptions.h"
-#include "rtl/FormatSettings.h"
-#include "rtl/Reflection.h"
-#include "rtl/Streams.h"
+#include <diduzedido/rtl/Classes.h>
+#include <diduzedido/rtl/DateTime.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/FormatSettings.h>
+#include <diduzedido/rtl/Reflection.h>
+#include <diduzedido/rtl/Streams.h>
 
 namespace didu {
 namespace {

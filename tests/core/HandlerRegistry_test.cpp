@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "DIDUzedidoTextOutputHandler.h"
+#include <diduzedido/DIDUzedidoTextOutputHandler.h>
 #include "core/LoggerFixture.h"
 #include "support/ScratchDir.h"
 

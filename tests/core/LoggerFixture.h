@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DIDUzedidoCore.h"
+#include <diduzedido/DIDUzedidoCore.h>
 #include "rtl/DebugOutput.h"
 
 namespace didu::testing {

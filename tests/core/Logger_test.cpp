@@ -1,4 +1,4 @@
-#include "core/Logger.h"
+#include <diduzedido/core/Logger.h>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "core/LoggerFixture.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 namespace {

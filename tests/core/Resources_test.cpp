@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "DIDUzedidoCore.h"
-#include "DIDUzedidoTextOutputHandler.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/DIDUzedidoTextOutputHandler.h>
 #include "rtl/DebugOutput.h"
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 #include "rtl/Registry.h"
-#include "rtl/Streams.h"
+#include <diduzedido/rtl/Streams.h>
 #include "support/ChildLockHolder.h"
 #include "support/Sanitizers.h"
 #include "support/ScopedEnv.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "DIDUzedidoCore.h"
-#include "rtl/DateTime.h"
-#include "rtl/Exceptions.h"
-#include "rtl/TypeInfo.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/rtl/DateTime.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/TypeInfo.h>
 
 namespace didu {
 namespace {

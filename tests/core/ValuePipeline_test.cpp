@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/LoggerFixture.h"
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/Reflection.h>
 
 namespace didu {
 namespace {

@@ -1,4 +1,4 @@
-#include "handlers/BaseOutputHandler.h"
+#include <diduzedido/handlers/BaseOutputHandler.h>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "handlers/SampleEntry.h"
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/Reflection.h>
 
 namespace didu {
 namespace {

@@ -1,4 +1,4 @@
-#include "handlers/ConsoleOutputHandler.h"
+#include <diduzedido/handlers/ConsoleOutputHandler.h>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "handlers/SampleEntry.h"
 #include "rtl/DebugOutput.h"
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/Reflection.h>
 
 namespace didu {
 namespace {

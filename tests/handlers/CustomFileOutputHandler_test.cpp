@@ -1,4 +1,4 @@
-#include "handlers/CustomFileOutputHandler.h"
+#include <diduzedido/handlers/CustomFileOutputHandler.h>
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "handlers/SampleEntry.h"
-#include "rtl/Exceptions.h"
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Reflection.h>
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "DIDUzedidoCore.h"
-#include "DIDUzedidoTextOutputHandler.h"
-#include "rtl/Exceptions.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/DIDUzedidoTextOutputHandler.h>
+#include <diduzedido/rtl/Exceptions.h>
 #include "support/ChildLockHolder.h"
 #include "support/ScratchDir.h"
 

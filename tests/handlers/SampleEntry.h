@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "utils/OutputInformation.h"
+#include <diduzedido/utils/OutputInformation.h>
 
 namespace didu::testing {
 

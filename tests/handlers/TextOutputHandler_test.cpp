@@ -1,4 +1,4 @@
-#include "DIDUzedidoTextOutputHandler.h"
+#include <diduzedido/DIDUzedidoTextOutputHandler.h>
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "handlers/SampleEntry.h"
-#include "rtl/Exceptions.h"
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Reflection.h>
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
 

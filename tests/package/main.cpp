@@ -1,6 +1,6 @@
 // Links against the installed library and checks that classes registered at start-up
 // inside the library are present, which a static link would lose without the anchors.
-#include <DIDUzedidoUtils.h>
+#include <diduzedido/DIDUzedidoUtils.h>
 
 #include <cstdio>
 

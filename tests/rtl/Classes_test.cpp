@@ -1,11 +1,11 @@
-#include "rtl/Classes.h"
+#include <diduzedido/rtl/Classes.h>
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "rtl/Exceptions.h"
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Reflection.h>
 
 namespace didu {
 namespace {

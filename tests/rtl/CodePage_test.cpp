@@ -1,4 +1,4 @@
-#include "rtl/CodePage.h"
+#include <diduzedido/rtl/CodePage.h>
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "rtl/Classes.h"
-#include "rtl/Exceptions.h"
-#include "rtl/Reflection.h"
-#include "rtl/Streams.h"
+#include <diduzedido/rtl/Classes.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Reflection.h>
+#include <diduzedido/rtl/Streams.h>
 #include "support/RecordBytes.h"
 
 namespace didu {

@@ -1,4 +1,4 @@
-#include "rtl/Conversions.h"
+#include <diduzedido/rtl/Conversions.h>
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 
 namespace didu {
 namespace {

@@ -1,4 +1,4 @@
-#include "rtl/DateTime.h"
+#include <diduzedido/rtl/DateTime.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 
 namespace didu {
 namespace {

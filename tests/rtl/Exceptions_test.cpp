@@ -1,5 +1,5 @@
 #include "rtl/Checked.h"
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "rtl/FormatFloat.h"
+#include <diduzedido/rtl/FormatFloat.h>
 
 #include <gtest/gtest.h>
 

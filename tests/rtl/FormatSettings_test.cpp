@@ -1,4 +1,4 @@
-#include "rtl/FormatSettings.h"
+#include <diduzedido/rtl/FormatSettings.h>
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "rtl/DateTime.h"
-#include "rtl/Format.h"
+#include <diduzedido/rtl/DateTime.h>
+#include <diduzedido/rtl/Format.h>
 
 namespace didu {
 namespace {

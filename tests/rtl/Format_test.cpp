@@ -1,4 +1,4 @@
-#include "rtl/Format.h"
+#include <diduzedido/rtl/Format.h>
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "rtl/Conversions.h"
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/Conversions.h>
+#include <diduzedido/rtl/Exceptions.h>
 
 namespace didu {
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 #include "support/ForkedChildren.h"
 #include "support/ScratchDir.h"
 

@@ -1,11 +1,11 @@
-#include "rtl/Reflection.h"
+#include <diduzedido/rtl/Reflection.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "rtl/Classes.h"
+#include <diduzedido/rtl/Classes.h>
 
 namespace didu {
 namespace {

@@ -1,4 +1,4 @@
-#include "rtl/Streams.h"
+#include <diduzedido/rtl/Streams.h>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <numeric>
 
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 #include "support/ChildLockHolder.h"
 #include "support/ScratchDir.h"
 

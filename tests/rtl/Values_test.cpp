@@ -1,4 +1,4 @@
-#include "rtl/Values.h"
+#include <diduzedido/rtl/Values.h>
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "rtl/Classes.h"
-#include "rtl/Reflection.h"
-#include "rtl/Streams.h"
+#include <diduzedido/rtl/Classes.h>
+#include <diduzedido/rtl/Reflection.h>
+#include <diduzedido/rtl/Streams.h>
 
 namespace didu {
 namespace {

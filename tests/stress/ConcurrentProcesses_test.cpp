@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "DIDUzedidoCore.h"
-#include "DIDUzedidoTextOutputHandler.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/DIDUzedidoTextOutputHandler.h>
 #include "stress/StressWriters.h"
 
 namespace didu {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DIDUzedidoCore.h"
+#include <diduzedido/DIDUzedidoCore.h>
 
 namespace didu::testing {
 

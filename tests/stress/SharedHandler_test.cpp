@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "DIDUzedidoCore.h"
-#include "DIDUzedidoTextOutputHandler.h"
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/DIDUzedidoTextOutputHandler.h>
 #include "stress/StressWriters.h"
 
 namespace didu {

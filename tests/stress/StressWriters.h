@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "DIDUzedidoUtils.h"
+#include <diduzedido/DIDUzedidoUtils.h>
 #include "stress/LogFileCheck.h"
 #include "support/ScratchDir.h"
 

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <ostream>
 
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 #include "rtl/Utf16.h"
 #include "support/ChildLockHolder.h"
 #include "support/ScratchDir.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 namespace {

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "rtl/Exceptions.h"
-#include "utils/LoggerUtils.h"
-#include "utils/OutputInformation.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/utils/LoggerUtils.h>
+#include <diduzedido/utils/OutputInformation.h>
 
 namespace didu {
 namespace {

@@ -3,8 +3,8 @@
 #include <climits>
 #include <string>
 
-#include "utils/LoggerUtils.h"
-#include "utils/OutputInformation.h"
+#include <diduzedido/utils/LoggerUtils.h>
+#include <diduzedido/utils/OutputInformation.h>
 
 namespace didu {
 namespace {

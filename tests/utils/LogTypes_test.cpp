@@ -1,8 +1,8 @@
-#include "utils/LogTypes.h"
+#include <diduzedido/utils/LogTypes.h>
 
 #include <gtest/gtest.h>
 
-#include "utils/OutputInformation.h"
+#include <diduzedido/utils/OutputInformation.h>
 
 namespace didu {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "support/ChildProcess.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 namespace {

@@ -9,7 +9,7 @@
 #include "rtl/DebugOutput.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 namespace {

@@ -1,14 +1,14 @@
-#include "rtl/Resources.h"
+#include <diduzedido/rtl/Resources.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <numeric>
 
-#include "rtl/Exceptions.h"
+#include <diduzedido/rtl/Exceptions.h>
 #include "support/ChildLockHolder.h"
 #include "support/ScratchDir.h"
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 // The resources come from tests/data/resources and the build (see tests/CMakeLists.txt).
 namespace didu {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 #include "utils/StripHtmlReference.h"
 
 namespace didu {

@@ -5,7 +5,7 @@
 #include <regex>
 #include <string>
 
-#include "utils/LoggerUtils.h"
+#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 namespace {

@@ -1,4 +1,4 @@
-#include "vcl/Application.h"
+#include <diduzedido/vcl/Application.h>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "vcl/ApplicationEvents.h"
+#include <diduzedido/vcl/ApplicationEvents.h>
 #include "vcl/TestApplication.h"
 
 DIDU_IGNORE_FONTCONFIG_LEAKS();

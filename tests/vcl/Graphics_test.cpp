@@ -1,11 +1,11 @@
-#include "vcl/Graphics.h"
+#include <diduzedido/vcl/Graphics.h>
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
 
-#include "rtl/Exceptions.h"
-#include "rtl/Values.h"
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Values.h>
 #include "vcl/BmpFile.h"
 #include "vcl/TestApplication.h"
 

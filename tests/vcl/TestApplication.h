@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "vcl/Application.h"
+#include <diduzedido/vcl/Application.h>
 
 namespace didu::testing {
 

@@ -1,4 +1,4 @@
-#include "vcl/VCL.DIDUzedido.h"
+#include <diduzedido/VCL.DIDUzedido.h>
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "rtl/CodePage.h"
+#include <diduzedido/rtl/CodePage.h>
 #include "rtl/DebugOutput.h"
-#include "vcl/Application.h"
+#include <diduzedido/vcl/Application.h>
 #include "vcl/BmpFile.h"
 #include "vcl/TestApplication.h"
 

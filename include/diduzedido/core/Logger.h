@@ -1,0 +1,333 @@
+// TQLXCustomLogger: the logger. It takes any value at a level, builds one entry record per
+// value (members of objects, records and arrays one by one), renders the entry's pieces
+// through its output formats and hands the record to its handlers and OnOutput.
+//
+// A logger is used from one thread at a time; its handlers serialise their own output.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <diduzedido/core/FormatLanguage.h>
+#include <diduzedido/core/OutputFormats.h>
+#include <diduzedido/core/Validation.h>
+#include <diduzedido/handlers/BaseOutputHandler.h>
+#include <diduzedido/rtl/Classes.h>
+#include <diduzedido/rtl/TypeInfo.h>
+#include <diduzedido/rtl/Values.h>
+#include <diduzedido/utils/LogTypes.h>
+#include <diduzedido/utils/OutputInformation.h>
+
+namespace didu {
+
+class TQLXCustomLogger;
+
+using TQLXLoggerCustomFormatEvent =
+    std::function<void(TObject* Sender, const TValue& AValue, std::string_view AFormat, std::string& AResult)>;
+using TQLXLoggerOutputEvent =
+    std::function<void(TObject* Sender, const TQLXLoggerOutputInformation& AOutputInformation)>;
+using TQLXLoggerHandleExceptionEvent =
+    std::function<void(TObject* Sender, const std::exception& AException, bool& AOutput)>;
+
+using TQLXLoggerOutputHandlers = std::vector<TQLXLoggerBaseOutputHandler*>;
+using TQLXLoggerManagedOutputHandlers = std::vector<std::unique_ptr<TQLXLoggerBaseOutputHandler>>;
+
+// The seven level entry points in their six shapes. Short forms use the level's own
+// output parameters and call the full forms through the virtual call.
+#define DIDU_DECLARE_LEVEL_ENTRY_POINTS(Level)                                                                   \
+  virtual void Level(const TValue& AValue, const TQLXLoggerStringArray& APropertyNames = {},                   \
+                     const TQLXLoggerBaseValidationArray& AValidations = {});                                  \
+  virtual void Level(const TValue& AValue, const TQLXLoggerOutputParameters& AOutputParameters,                \
+                     const TQLXLoggerStringArray& APropertyNames = {},                                         \
+                     const TQLXLoggerBaseValidationArray& AValidations = {});                                  \
+  virtual void Level##Values(const TQLXLoggerValueArray& AValues, const TQLXLoggerOutputParameters& AOutputParameters, \
+                             const TQLXLoggerStringArray& APropertyNames = {},                                 \
+                             const TQLXLoggerBaseValidationArray& AValidations = {});                          \
+  virtual void Level##Values(const TQLXLoggerValueArray& AValues, const TQLXLoggerStringArray& APropertyNames = {}, \
+                             const TQLXLoggerBaseValidationArray& AValidations = {});                          \
+  virtual void Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues,                    \
+                             const TQLXLoggerOutputParameters& AOutputParameters,                              \
+                             const TQLXLoggerBaseValidationArray& AValidations = {});                          \
+  virtual void Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues = {},               \
+                             const TQLXLoggerBaseValidationArray& AValidations = {})
+
+class TQLXCustomLogger : public TPersistent, protected TFormatHost {
+ public:
+  TQLXCustomLogger();
+  ~TQLXCustomLogger() override;
+  TQLXCustomLogger(const TQLXCustomLogger&) = delete;
+  TQLXCustomLogger& operator=(const TQLXCustomLogger&) = delete;
+
+  // ---- Properties
+  bool Active() const noexcept { return FActive; }
+  void SetActive(bool AValue) noexcept { FActive = AValue; }
+  TQLXLoggerOutputs Outputs() const noexcept { return FOutputs; }
+  void SetOutputs(TQLXLoggerOutputs AValue) noexcept { FOutputs = AValue; }
+  TQLXLoggerFilters Filters() const noexcept { return FFilters; }
+  void SetFilters(TQLXLoggerFilters AValue) noexcept { FFilters = AValue; }
+  TQLXLoggerLogLevelFilters LogLevelFilters() const noexcept { return FLogLevelFilters; }
+  void SetLogLevelFilters(TQLXLoggerLogLevelFilters AValue) noexcept { FLogLevelFilters = AValue; }
+  TQLXLoggerOutputFormats* OutputFormats() const noexcept { return FOutputFormats.get(); }
+  // Copies the eight formats; the logger keeps its own object. No object raises the
+  // assignment error and changes nothing.
+  void SetOutputFormats(const TQLXLoggerOutputFormats* AValue);
+  TQLXLoggerTimeStampOutputMode TimeStampOutputMode() const noexcept { return FTimeStampOutputMode; }
+  // A new mode replaces the time-stamp format with the mode's own; the same mode again
+  // changes nothing.
+  void SetTimeStampOutputMode(TQLXLoggerTimeStampOutputMode AValue);
+  bool ExceptionHandling() const noexcept { return FExceptionHandling; }
+  void SetExceptionHandling(bool AValue);
+  int32_t CustomLogLevel() const noexcept { return FCustomLogLevel; }
+  void SetCustomLogLevel(int32_t AValue) noexcept { FCustomLogLevel = AValue; }
+  bool UtcTimeStamp() const noexcept { return FUtcTimeStamp; }
+  void SetUtcTimeStamp(bool AValue) noexcept { FUtcTimeStamp = AValue; }
+  int32_t RootID() const noexcept { return FRootID; }
+  void SetRootID(int32_t AValue) noexcept { FRootID = AValue; }
+  int32_t IndentDepth() const noexcept { return FIndent; }
+
+  const TQLXLoggerOutputHandlers& OutputHandlers() const noexcept { return FOutputHandlers; }
+  const TQLXLoggerManagedOutputHandlers& ManagedOutputHandlers() const noexcept { return FManagedOutputHandlers; }
+
+  TQLXLoggerCustomFormatEvent OnCustomFormat;
+  TQLXLoggerOutputEvent OnOutput;
+  TQLXLoggerHandleExceptionEvent OnHandleException;
+
+  std::string Version() const { return GetVersion(); }
+  std::string GetVersion() const;
+  // The moment an entry is stamped with: local time, or universal time with UtcTimeStamp.
+  TDateTime GetNow() const;
+
+  // ---- Indentation
+  virtual void Indent();
+  virtual void Unindent();
+
+  // ---- Level entry points
+  DIDU_DECLARE_LEVEL_ENTRY_POINTS(Info);
+  DIDU_DECLARE_LEVEL_ENTRY_POINTS(Error);
+  DIDU_DECLARE_LEVEL_ENTRY_POINTS(Warning);
+  DIDU_DECLARE_LEVEL_ENTRY_POINTS(Trace);
+  DIDU_DECLARE_LEVEL_ENTRY_POINTS(Debug);
+  DIDU_DECLARE_LEVEL_ENTRY_POINTS(Exception);
+  DIDU_DECLARE_LEVEL_ENTRY_POINTS(Custom);
+
+  // ---- Handlers
+  virtual void Clear();
+  virtual void UnregisterAllOutputHandlers();
+  virtual void UnregisterOutputHandler(TQLXLoggerBaseOutputHandler* AOutputHandler);
+  virtual void UnregisterOutputHandlers(std::span<TQLXLoggerBaseOutputHandler* const> AOutputHandlers);
+  virtual void RegisterOutputHandler(TQLXLoggerBaseOutputHandler* AOutputHandler);
+  virtual void RegisterOutputHandlers(std::span<TQLXLoggerBaseOutputHandler* const> AOutputHandlers);
+  // The logger takes ownership.
+  virtual TQLXLoggerBaseOutputHandler* RegisterManagedOutputHandler(
+      std::unique_ptr<TQLXLoggerBaseOutputHandler> AOutputHandler);
+  // Frees every managed handler of the class or a descendant.
+  virtual void UnregisterOutputHandler(TQLXLoggerBaseOutputHandlerClass AOutputHandlerClass);
+  virtual void DeactivateAllOutputHandlers();
+  virtual void ActivateAllOutputHandlers();
+  // Creates a managed handler through the class's first registered constructor whose
+  // parameter count matches; nullptr when there is none.
+  virtual TQLXLoggerBaseOutputHandler* RegisterOutputHandlerClass(TQLXLoggerBaseOutputHandlerClass AOutputHandlerClass,
+                                                                  const TQLXLoggerValueArray& AParameters = {});
+
+  // ---- Timers and diagnostic entries
+  virtual void StartTimer();
+  bool IsTimerRunning() const;
+  virtual int64_t GetTimer(bool ALogResult = true, TQLXLoggerTimerMode AMode = TQLXLoggerTimerMode::lsmMilliseconds,
+                           std::string_view AFormat = {});
+  virtual int64_t StopTimer(bool ALogResult = true, TQLXLoggerTimerMode AMode = TQLXLoggerTimerMode::lsmMilliseconds,
+                            std::string_view AFormat = {});
+  virtual void LogCurrentDateTime(std::string_view AFormat = {});
+  virtual void LogSystemInformation(std::string_view AFormat = {});
+  virtual void LogCurrentLocale(std::string_view AFormat = {});
+  virtual void LogMemoryUsage(std::string_view AFormat = {});
+  virtual void LogThreadID(std::string_view AFormat = {});
+  virtual void LogProcessID(std::string_view AFormat = {});
+  virtual void LogSeparator();
+  virtual uint32_t LogMemoryUsageDifference(bool ALogResult = true, std::string_view AFormat = {});
+
+  // ---- Configuration file (INI). An empty AFile means the default configuration file:
+  // the default output file name followed by ".config".
+  // Writes key by key into the file as it is; what this save does not write stays.
+  virtual void SaveConfigurationToFile(const std::string& AFile);
+  // Applies the file's sections in file order; handler sections configure registered
+  // handlers by name and add managed ones, never removing any. AOwner is passed only to
+  // handler classes whose constructor takes an owner. A missing file changes nothing.
+  virtual void LoadConfigurationFromFile(TComponent* AOwner, const std::string& AFile);
+
+  // ---- Component stream: the logger's record, then a class record and a handler record
+  // for each handler (registered ones first). Every published property is written except
+  // those holding their defaults.
+  // Writes at the stream's current position; neither rewinds nor truncates.
+  virtual void SaveConfigurationToStream(TStream& AStream);
+  // Reads from the first byte to the end. An error in the logger's record reaches the
+  // caller; errors in a handler pair are swallowed and reading goes on. An empty stream
+  // changes nothing.
+  virtual void LoadConfigurationFromStream(TComponent* AOwner, TStream& AStream);
+  // An empty AFile means the default output file name followed by ".stream.config".
+  virtual void SaveConfigurationToFileStream(const std::string& AFile);
+  virtual void LoadConfigurationFromFileStream(TComponent* AOwner, const std::string& AFile);
+
+  // ---- Registry: the key "\SOFTWARE\" AKey "\" of the current user, or for an empty AKey
+  // "\SOFTWARE\zezederovod\diduzedido\" followed by the executable's file name; one
+  // subkey per handler. Loading from a key that does not exist changes nothing; saving to a
+  // key that cannot be created raises ERegistryException "Failed to create key <path>".
+  virtual void SaveConfigurationToRegistry(const std::string& AKey);
+  virtual void LoadConfigurationFromRegistry(TComponent* AOwner, const std::string& AKey);
+
+ protected:
+  // ---- Pictures (the window-system logger knows them)
+  bool IsPicture(const TValue& AValue) override;
+  std::unique_ptr<TStream> GetPictureAsStream(const TValue& AValue) override;
+  std::string GetPictureAsString(const TValue& AValue) override;
+
+  // ---- Object walking
+  virtual bool IsUnsupportedPropertyName(std::string_view APropertyName);
+  virtual bool CanLogField(const TRttiField* AField, bool AUseFilters, TQLXLoggerFilters AFilters);
+  virtual bool CanLogProperty(const TRttiProperty* AProperty, bool AUseFilters, TQLXLoggerFilters AFilters);
+
+  // ---- The pipeline
+  virtual bool ValidateValue(const TValue& AValue, TQLXLoggerLogLevel ALogLevel,
+                             const QLXLoggerBaseValidation* AValidation);
+  virtual std::string ParseOutputFormat(std::string_view AFormat, std::span<const TValue> AValues);
+  virtual bool LogFormatter(const TValue& AValue, TQLXLoggerLogLevel ALogLevel,
+                            const TQLXLoggerOutputParameters& AOutputParameters,
+                            const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID,
+                            const TAttributes& AAttributes, bool& ALogValue, bool& AUseFilters,
+                            TQLXLoggerFilters& AFilters);
+  virtual int64_t GetInternalTime(TQLXLoggerTimerMode AMode);
+  virtual void LogInternalValue(const TValue& AValue, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
+                                const TQLXLoggerOutputParameters& AOutputParameters,
+                                const TQLXLoggerStringArray& APropertyNames,
+                                const TQLXLoggerBaseValidationArray& AValidations, const TAttributes& AAttributes,
+                                const std::string& AID);
+  virtual void LogObject(TObject* AObject, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
+                         const TQLXLoggerOutputParameters& AOutputParameters,
+                         const TQLXLoggerStringArray& APropertyNames,
+                         const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID);
+  virtual void LogRecord(const TValue& AValue, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
+                         const TQLXLoggerOutputParameters& AOutputParameters,
+                         const TQLXLoggerStringArray& APropertyNames,
+                         const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID);
+  virtual void LogArray(const TValue& AValue, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
+                        const TQLXLoggerOutputParameters& AOutputParameters,
+                        const TQLXLoggerStringArray& APropertyNames,
+                        const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID);
+  virtual void LogValue(const TValue& AValue, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
+                        const TQLXLoggerOutputParameters& AOutputParameters,
+                        const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID);
+  virtual void LogInternalFormat(std::string_view AFormat, const TQLXLoggerValueArray& AValues,
+                                 TQLXLoggerLogLevel ALogLevel, const TQLXLoggerOutputParameters& AOutputParameters,
+                                 const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID);
+  virtual void ParseOutputResult(TQLXLoggerOutputInformation& AOutputInformation);
+  virtual void LogOutputInformation(const TQLXLoggerOutputInformation& AOutputInformation);
+  virtual void SaveTime();
+  virtual void SaveTimeCall();
+  virtual void StartInternalTimer();
+  virtual void StopInternalTimer();
+  // Attach to and detach from the application's exception hook; both are called on every
+  // assignment of ExceptionHandling, so overrides must tolerate repeated calls. The core
+  // logger has no application to attach to.
+  virtual void CreateApplicationEvents();
+  virtual void DestroyApplicationEvents();
+
+ public:
+  // The hook's handler for an exception that escaped to the application: logged as one
+  // Exception entry unless ExceptionHandling is off or OnHandleException vetoes it. An
+  // exception of another family than Exception is logged as an Exception with its text.
+  virtual void DoApplicationException(TObject* ASender, const std::exception& AException);
+
+ protected:
+
+  // Not overridable: the dispatch of a value by its kind.
+  void LogInternal(const TValue& AValue, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
+                   const TQLXLoggerOutputParameters& AOutputParameters, const TQLXLoggerStringArray& APropertyNames,
+                   const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID);
+  // The index of AName in APropertyNames compared in upper case, or -1.
+  static int FindPropertyName(const TQLXLoggerStringArray& APropertyNames, std::string_view AName);
+
+  // The class names of the objects being walked, outermost first.
+  std::vector<std::string> FPropList;
+
+ private:
+  struct TInternalStopwatch {
+    int64_t Elapsed = 0;
+    bool Running = false;
+    int64_t StartStamp = 0;
+  };
+
+  void FormatCustomTag(const TValue& AValue, std::string_view AFormat, std::string& AResult) override;
+  // The entry points' common work: gate, time bookkeeping, ID, the value or format, counter.
+  bool PassesGate(TQLXLoggerLogLevel ALogLevel) const noexcept;
+  void LogLevelCall(const TValue& AValue, TQLXLoggerLogLevel ALogLevel,
+                    const TQLXLoggerOutputParameters& AOutputParameters, const TQLXLoggerStringArray& APropertyNames,
+                    const TQLXLoggerBaseValidationArray& AValidations);
+  void LogLevelFormatCall(std::string_view AFormat, const TQLXLoggerValueArray& AValues, TQLXLoggerLogLevel ALogLevel,
+                          const TQLXLoggerOutputParameters& AOutputParameters,
+                          const TQLXLoggerBaseValidationArray& AValidations);
+  // One diagnostic entry of level All, when the logger is active and All passes.
+  void LogDiagnostic(bool ALogResult, std::string_view AFormat, std::string_view ADefaultFormat,
+                     const TQLXLoggerValueArray& AValues);
+  // A diagnostic entry of a probe's value, read only when the entry passes the gate.
+  void LogProbe(std::string_view AFormat, std::string_view ADefaultFormat, const std::function<TValue()>& AProbe);
+  // Sets the record's raw fields other than its values, names and format: the time stamp
+  // first, then the probes.
+  void FillEntry(TQLXLoggerOutputInformation& AEntry, const TQLXLoggerOutputParameters& AOutputParameters,
+                 const std::string& AID, TQLXLoggerLogLevel ALogLevel) const;
+  // Renders the record's pieces and hands it to the handlers.
+  void RenderAndDispatch(TQLXLoggerOutputInformation& AEntry);
+  // Appends one piece to ATarget: AFormat with AValue as its only value.
+  void RenderPiece(std::string& ATarget, const std::string& AFormat, const TValue& AValue);
+  // Appends the value piece of one value: its text rendered through the value format.
+  void RenderValuePiece(std::string& ATarget, const TValue& AValue);
+  // Whether this logger's class replaced ParseOutputFormat; if not, pieces are rendered
+  // straight into the record instead of through a returned string.
+  bool ReplacesFormatLanguage() const noexcept;
+  TQLXLoggerTimerMode TimeStampTimerMode() const noexcept;
+  void AdvanceRootID();
+
+  std::string FIPAddress;
+  int64_t FTime = 0;
+  int64_t FTimeCall = 0;
+  TInternalStopwatch FStopWatch;
+  int32_t FIndent = 0;
+  uint32_t FMemoryUsage = 0;
+  int32_t FRootID = 0;
+  TQLXLoggerOutputHandlers FOutputHandlers;
+  TQLXLoggerManagedOutputHandlers FManagedOutputHandlers;
+  bool FActive = true;
+  TQLXLoggerOutputs FOutputs;
+  std::unique_ptr<TQLXLoggerOutputFormats> FOutputFormats;
+  TQLXLoggerFilters FFilters;
+  TQLXLoggerTimeStampOutputMode FTimeStampOutputMode = TQLXLoggerTimeStampOutputMode::tsomDateTime;
+  TQLXLoggerLogLevelFilters FLogLevelFilters;
+  bool FExceptionHandling = false;
+  int32_t FCustomLogLevel = 0;
+  bool FUtcTimeStamp = false;
+};
+
+#undef DIDU_DECLARE_LEVEL_ENTRY_POINTS
+
+// One shared instance of a logger class, made on first use.
+template <class T>
+class TQLXSingletonHelper {
+ public:
+  static T* GetInstance() {
+    if (!Instance()) Instance() = std::make_unique<T>();
+    return Instance().get();
+  }
+  static void ReleaseInstance() { Instance().reset(); }
+
+ private:
+  static std::unique_ptr<T>& Instance() {
+    static std::unique_ptr<T> instance;
+    return instance;
+  }
+};
+
+}  // namespace didu

@@ -1,0 +1,48 @@
+// TQLXLoggerOutputFormats: the eight format strings a logger renders the pieces of an
+// entry with, in the tag language.
+#pragma once
+
+#include <string>
+
+#include <diduzedido/rtl/Classes.h>
+
+namespace didu {
+
+class TQLXLoggerOutputFormats : public TPersistent {
+ public:
+  // The defaults: "[{%dt}]", "[{%s}]" for the IDs and the level, "[Memory usage: {%bt}]",
+  // "[Name: {%s}]", "[Value: {%s}]", "[Type: {%s}]".
+  TQLXLoggerOutputFormats();
+
+  // Copies the eight strings of another format object.
+  void Assign(const TPersistent* ASource) override;
+
+  const std::string& TimeStampFormat() const noexcept { return FTimeStampFormat; }
+  void SetTimeStampFormat(const std::string& AValue) { FTimeStampFormat = AValue; }
+  const std::string& TypeFormat() const noexcept { return FTypeFormat; }
+  void SetTypeFormat(const std::string& AValue) { FTypeFormat = AValue; }
+  const std::string& ValueFormat() const noexcept { return FValueFormat; }
+  void SetValueFormat(const std::string& AValue) { FValueFormat = AValue; }
+  const std::string& LogLevelFormat() const noexcept { return FLogLevelFormat; }
+  void SetLogLevelFormat(const std::string& AValue) { FLogLevelFormat = AValue; }
+  const std::string& NameFormat() const noexcept { return FNameFormat; }
+  void SetNameFormat(const std::string& AValue) { FNameFormat = AValue; }
+  const std::string& ThreadIDFormat() const noexcept { return FThreadIDFormat; }
+  void SetThreadIDFormat(const std::string& AValue) { FThreadIDFormat = AValue; }
+  const std::string& ProcessIDFormat() const noexcept { return FProcessIDFormat; }
+  void SetProcessIDFormat(const std::string& AValue) { FProcessIDFormat = AValue; }
+  const std::string& MemoryUsageFormat() const noexcept { return FMemoryUsageFormat; }
+  void SetMemoryUsageFormat(const std::string& AValue) { FMemoryUsageFormat = AValue; }
+
+ private:
+  std::string FTimeStampFormat;
+  std::string FTypeFormat;
+  std::string FValueFormat;
+  std::string FLogLevelFormat;
+  std::string FNameFormat;
+  std::string FThreadIDFormat;
+  std::string FProcessIDFormat;
+  std::string FMemoryUsageFormat;
+};
+
+}  // namespace didu

@@ -1,0 +1,58 @@
+// TQLXLoggerCustomFileOutputHandler: the abstract handler that appends one text per entry
+// to a file. A subclass says what the text of an entry is; this class owns the file name,
+// the conversion to the system's ANSI code page and the single append per entry.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include <diduzedido/handlers/BaseOutputHandler.h>
+
+namespace didu {
+
+class TQLXLoggerCustomFileOutputHandler : public TQLXLoggerBaseOutputHandler {
+ public:
+  // Writes to the default output file name followed by GetOutputExtension() of the
+  // class actually built. A C++ constructor cannot dispatch to a subclass override, so
+  // the default name is settled on its first use instead, once the object is complete;
+  // a subclass that overrides GetOutputExtension thus gets its own default extension.
+  TQLXLoggerCustomFileOutputHandler();
+  // Writes to exactly AFileName; an empty name makes the handler silent.
+  explicit TQLXLoggerCustomFileOutputHandler(std::string AFileName);
+
+  // Deletes the output file if it exists, between two entries; the next entry creates it
+  // anew. A missing file is no error; one that cannot be deleted raises EOSError with the
+  // system's reason.
+  void Clear() override;
+
+  const std::string& FileName() const;
+  // Takes effect between two entries: waits for an entry being written to finish.
+  void SetFileName(const std::string& AValue);
+
+ protected:
+  // Appends GetOutputText in the ANSI code page with one write; raises EFCreateError /
+  // EFOpenError when the file cannot be created or opened.
+  void LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) override;
+
+  // The complete text of one entry, line end included.
+  virtual std::string GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation) = 0;
+  virtual std::string GetOutputExtension() const;
+  // The file LogOutput and Clear act on.
+  virtual std::string GetOutputFile() const;
+
+  // Adds "FileName"; a section without it leaves the handler with no file, silent.
+  void WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection) override;
+  void ReadValuesFromFile(TIniFile& AIniFile, const std::string& ASection) override;
+  // Adds "FileName"; a key without it leaves the handler with no file, silent.
+  void WriteValuesToRegistry(TRegistry& ARegistry) override;
+  void ReadValuesFromRegistry(TRegistry& ARegistry) override;
+
+ private:
+  void SettleDefaultFileName() const;
+
+  mutable std::string FFileName;
+  bool FDefaultFileNamePending;
+  mutable std::once_flag FDefaultFileNameSettled;
+};
+
+}  // namespace didu

@@ -1,0 +1,29 @@
+// TQLXLoggerTextOutputHandler: appends one plain line per entry to a text file, in the
+// system's ANSI code page (Windows-1252), each line ended by CR LF, without a byte-order
+// mark.
+#pragma once
+
+#include <string>
+
+#include <diduzedido/handlers/CustomFileOutputHandler.h>
+#include <diduzedido/rtl/LinkAnchor.h>
+
+namespace didu {
+
+class TQLXLoggerTextOutputHandler : public TQLXLoggerCustomFileOutputHandler {
+ public:
+  // Writes <documents folder>/<executable name>.log and strips HTML mark-up.
+  TQLXLoggerTextOutputHandler();
+  // Writes to exactly AFileName and keeps HTML mark-up (StripHtml stays False).
+  explicit TQLXLoggerTextOutputHandler(std::string AFileName);
+
+ protected:
+  // The entry's indented line, stripped when StripHtml is on, followed by CR LF.
+  std::string GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation) override;
+};
+
+}  // namespace didu
+
+// The class registers itself by name at start-up; this keeps a static link from dropping
+// that registration.
+DIDU_USE_LINK_ANCHOR(TextOutputHandler);

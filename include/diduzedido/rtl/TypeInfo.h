@@ -1,0 +1,290 @@
+// Run-time type information: one descriptor per type, shared by value logging, object
+// walking and component streaming. Descriptors are made on first use for any C++ type
+// (see TypeInfoOf in Values.h) and filled in by the builders of Reflection.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include <diduzedido/rtl/Object.h>
+
+namespace didu {
+
+class TValue;
+
+enum class TTypeKind : uint8_t {
+  tkUnknown,
+  tkInteger,
+  tkChar,
+  tkEnumeration,
+  tkFloat,
+  tkString,
+  tkSet,
+  tkClass,
+  tkMethod,
+  tkWChar,
+  tkLString,
+  tkWString,
+  tkVariant,
+  tkArray,
+  tkRecord,
+  tkInterface,
+  tkInt64,
+  tkDynArray,
+  tkUString,
+  tkClassRef,
+  tkPointer,
+  tkProcedure,
+  tkMRecord
+};
+
+enum class TMemberVisibility : uint8_t { mvPrivate, mvProtected, mvPublic, mvPublished };
+
+// How an ordinal is stored: width and signedness.
+enum class TOrdType : uint8_t { otSByte, otUByte, otSWord, otUWord, otSLong, otULong, otSQWord, otUQWord };
+enum class TFloatType : uint8_t { ftSingle, ftDouble, ftExtended };
+
+// Base of every attribute attached to a type or a member.
+class TCustomAttribute : public TObject {};
+using TAttributePtr = std::shared_ptr<const TCustomAttribute>;
+using TAttributes = std::vector<TAttributePtr>;
+
+class TRttiType;
+
+// A named, typed member with a visibility and attributes: a property or a field.
+class TRttiMember {
+ public:
+  virtual ~TRttiMember() = default;
+  const std::string& Name() const noexcept { return FName; }
+  TMemberVisibility Visibility() const noexcept { return FVisibility; }
+  // The member's type; its kind decides whether the member can be logged or streamed.
+  const TRttiType* MemberType() const noexcept { return FType; }
+  const TAttributes& GetAttributes() const noexcept { return FAttributes; }
+  bool HasAttributes() const noexcept { return !FAttributes.empty(); }
+  template <class A>
+  const A* GetAttribute() const;
+  void AddAttribute(TAttributePtr AAttribute) { FAttributes.push_back(std::move(AAttribute)); }
+
+ protected:
+  TRttiMember(std::string AName, TMemberVisibility AVisibility, const TRttiType* AType)
+      : FName(std::move(AName)), FVisibility(AVisibility), FType(AType) {}
+
+ private:
+  std::string FName;
+  TMemberVisibility FVisibility;
+  const TRttiType* FType;
+  TAttributes FAttributes;
+};
+
+// A property of a class: read through a getter or a field, written through a setter or a
+// field; either side may be missing (write-only and read-only properties).
+class TRttiProperty : public TRttiMember {
+ public:
+  virtual bool IsReadable() const noexcept = 0;
+  virtual bool IsWritable() const noexcept = 0;
+  // Raise EInvalidCast when the object is not of the declaring class, EPropertyError
+  // style errors (EReadError) when the property cannot be read or written.
+  virtual TValue GetValue(const TObject* AInstance) const = 0;
+  virtual void SetValue(TObject* AInstance, const TValue& AValue) const = 0;
+
+  // The declared default of a published property: a stream leaves a property out when it
+  // holds this value. Empty when the property declares none.
+  const TValue& Default() const noexcept { return *FDefault; }
+  bool HasDefault() const noexcept;
+  void SetDefault(const TValue& ADefault);
+  const TRttiType* DeclaringType() const noexcept { return FDeclaringType; }
+  ~TRttiProperty() override;
+
+ protected:
+  TRttiProperty(std::string AName, TMemberVisibility AVisibility, const TRttiType* AType,
+                const TRttiType* ADeclaringType);
+
+ private:
+  const TRttiType* FDeclaringType;
+  std::unique_ptr<TValue> FDefault;
+};
+
+// A field of a record, read from and written into the record's raw data.
+class TRttiField : public TRttiMember {
+ public:
+  virtual TValue GetValue(const void* ARecordData) const = 0;
+  virtual void SetValue(void* ARecordData, const TValue& AValue) const = 0;
+
+ protected:
+  using TRttiMember::TRttiMember;
+};
+
+// A constructor of a class, invoked with dynamic arguments.
+class TRttiConstructor {
+ public:
+  virtual ~TRttiConstructor() = default;
+  virtual size_t ParameterCount() const noexcept = 0;
+  // Raises EInvalidCast when an argument cannot be passed as its parameter; errors of the
+  // constructor itself propagate.
+  virtual std::unique_ptr<TObject> Invoke(std::span<const TValue> AArguments) const = 0;
+  const TRttiType* DeclaringType() const noexcept { return FDeclaringType; }
+
+ protected:
+  explicit TRttiConstructor(const TRttiType* ADeclaringType) : FDeclaringType(ADeclaringType) {}
+
+ private:
+  const TRttiType* FDeclaringType;
+};
+
+// Element access for array types, implemented per C++ container.
+class TArrayAccess {
+ public:
+  virtual ~TArrayAccess() = default;
+  virtual size_t Length(const void* AData) const noexcept = 0;
+  virtual TValue Element(const void* AData, size_t AIndex) const = 0;
+};
+
+// Object test for class types: dynamic_cast to the C++ class.
+class TInstanceTest {
+ public:
+  virtual ~TInstanceTest() = default;
+  virtual bool IsInstance(const TObject* AObject) const noexcept = 0;
+};
+
+class TRttiType {
+ public:
+  TRttiType(std::string AName, TTypeKind AKind, std::type_index ACppType);
+  TRttiType(const TRttiType&) = delete;
+  TRttiType& operator=(const TRttiType&) = delete;
+  ~TRttiType();
+
+  const std::string& Name() const noexcept { return FName; }
+  TTypeKind Kind() const noexcept { return FKind; }
+  std::type_index CppType() const noexcept { return FCppType; }
+  const TAttributes& GetAttributes() const noexcept { return FAttributes; }
+  template <class A>
+  const A* GetAttribute() const;
+
+  // Ordinals and floats.
+  TOrdType OrdType() const noexcept { return FOrdType; }
+  TFloatType FloatType() const noexcept { return FFloatType; }
+  bool IsBoolean() const noexcept { return FIsBoolean; }
+  bool IsDateTime() const noexcept { return FIsDateTime; }
+
+  // Enumerations: member names by ordinal (empty when none were registered).
+  const std::vector<std::string>& EnumNames() const noexcept { return FEnumNames; }
+  // The member's name, or its decimal ordinal when it has none.
+  std::string EnumName(int64_t AOrdinal) const;
+  // The ordinal of a member name (case-insensitive), or -1.
+  int64_t EnumValue(std::string_view AName) const noexcept;
+
+  // Sets: the enumeration the set is made of. Arrays: the element type.
+  const TRttiType* ElementType() const noexcept { return FElementType; }
+  // Static arrays: the fixed element count.
+  size_t ElementCount() const noexcept { return FElementCount; }
+  const TArrayAccess* ArrayAccess() const noexcept { return FArrayAccess.get(); }
+
+  // Classes: the parent class (nullptr for TObject and for classes whose parent was never
+  // registered), own and inherited members.
+  const TRttiType* Parent() const noexcept { return FParent; }
+  bool InheritsFrom(const TRttiType* AClass) const noexcept;
+  bool IsInstance(const TObject* AObject) const noexcept;
+  // The class's own properties in declaration order, then its parent's, up to the root.
+  std::vector<const TRttiProperty*> GetProperties() const;
+  const std::vector<std::unique_ptr<TRttiProperty>>& GetDeclaredProperties() const noexcept {
+    return FProperties;
+  }
+  // The first property of that name (exact), searching own properties first.
+  const TRttiProperty* GetProperty(std::string_view AName) const noexcept;
+  // Own constructors in declaration order, then the parent's, up to the root.
+  std::vector<const TRttiConstructor*> GetConstructors() const;
+
+  // Records: fields in declaration order.
+  const std::vector<std::unique_ptr<TRttiField>>& GetFields() const noexcept { return FFields; }
+
+  // Filled in by the descriptor factories and the builders of Reflection.h.
+  void SetName(std::string AName) { FName = std::move(AName); }
+  void SetKind(TTypeKind AKind) noexcept { FKind = AKind; }
+  void SetOrdType(TOrdType AOrdType) noexcept { FOrdType = AOrdType; }
+  void SetFloatType(TFloatType AFloatType) noexcept { FFloatType = AFloatType; }
+  void SetBoolean() noexcept { FIsBoolean = true; }
+  void SetDateTime() noexcept { FIsDateTime = true; }
+  void SetEnumNames(std::vector<std::string> ANames) { FEnumNames = std::move(ANames); }
+  void SetElementType(const TRttiType* AType, size_t ACount = 0) noexcept {
+    FElementType = AType;
+    FElementCount = ACount;
+  }
+  void SetArrayAccess(std::unique_ptr<TArrayAccess> AAccess) { FArrayAccess = std::move(AAccess); }
+  void SetParent(const TRttiType* AParent) noexcept { FParent = AParent; }
+  void SetInstanceTest(std::unique_ptr<TInstanceTest> ATest) { FInstanceTest = std::move(ATest); }
+  void AddAttribute(TAttributePtr AAttribute) { FAttributes.push_back(std::move(AAttribute)); }
+  TRttiProperty& AddProperty(std::unique_ptr<TRttiProperty> AProperty);
+  TRttiField& AddField(std::unique_ptr<TRttiField> AField);
+  void AddConstructor(std::unique_ptr<TRttiConstructor> AConstructor);
+  bool IsRegistered() const noexcept { return FRegistered; }
+  void MarkRegistered() noexcept { FRegistered = true; }
+
+ private:
+  std::string FName;
+  TTypeKind FKind;
+  std::type_index FCppType;
+  TOrdType FOrdType = TOrdType::otSLong;
+  TFloatType FFloatType = TFloatType::ftDouble;
+  bool FIsBoolean = false;
+  bool FIsDateTime = false;
+  bool FRegistered = false;
+  std::vector<std::string> FEnumNames;
+  const TRttiType* FElementType = nullptr;
+  size_t FElementCount = 0;
+  std::unique_ptr<TArrayAccess> FArrayAccess;
+  const TRttiType* FParent = nullptr;
+  std::unique_ptr<TInstanceTest> FInstanceTest;
+  TAttributes FAttributes;
+  std::vector<std::unique_ptr<TRttiProperty>> FProperties;
+  std::vector<std::unique_ptr<TRttiField>> FFields;
+  std::vector<std::unique_ptr<TRttiConstructor>> FConstructors;
+};
+
+namespace detail {
+template <class A>
+const A* FindAttribute(const TAttributes& AAttributes) {
+  for (const auto& attribute : AAttributes)
+    if (auto* found = dynamic_cast<const A*>(attribute.get())) return found;
+  return nullptr;
+}
+}  // namespace detail
+
+template <class A>
+const A* TRttiMember::GetAttribute() const {
+  return detail::FindAttribute<A>(FAttributes);
+}
+template <class A>
+const A* TRttiType::GetAttribute() const {
+  return detail::FindAttribute<A>(FAttributes);
+}
+
+// The process-wide table of descriptors, keyed by C++ type. Descriptors live as long as
+// the program. Lookups are thread-safe; registration is meant for start-up.
+class TTypeRegistry {
+ public:
+  using TFactory = std::unique_ptr<TRttiType> (*)();
+  // The descriptor of a C++ type, made by AFactory on first use.
+  static TRttiType& Get(std::type_index ACppType, TFactory AFactory);
+  // Adds a descriptor for its C++ type; when one exists already, that one is kept and returned.
+  static TRttiType& Insert(std::unique_ptr<TRttiType> AType);
+  // The descriptor of a C++ type if one exists.
+  static TRttiType* Find(std::type_index ACppType) noexcept;
+  // A registered type by name (case-insensitive), or nullptr.
+  static const TRttiType* FindByName(std::string_view AName) noexcept;
+  // The class of an object, or AStaticClass for a nil one. A class never registered is
+  // known only by its C++ name; the static class of a reference to it is the best
+  // ancestor known for it, so it becomes its parent.
+  static const TRttiType* ClassOf(const TObject* AObject, const TRttiType* AStaticClass);
+  // Keeps a name lookup for a type registered through the builders.
+  static void IndexName(const TRttiType& AType);
+};
+
+// A readable C++ type name without namespaces ("ns::TFoo" -> "TFoo").
+std::string DemangledName(const std::type_info& AType);
+
+}  // namespace didu

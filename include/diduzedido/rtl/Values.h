@@ -1,0 +1,498 @@
+// TValue: a dynamic value that carries any C++ value together with its run-time type.
+// Every logging call takes one; it is implicitly constructible from scalars, strings,
+// enumerations, sets, objects, records and arrays, so logger.Debug("abc"),
+// logger.Debug(42) and logger.Debug(myRecord) read naturally.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <diduzedido/rtl/DateTime.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Set.h>
+#include <diduzedido/rtl/TypeInfo.h>
+
+namespace didu {
+
+template <class T>
+const TRttiType* TypeInfoOf();
+
+namespace detail {
+
+template <class T>
+struct IsSet : std::false_type {};
+template <class E>
+struct IsSet<TSet<E>> : std::true_type {
+  using Element = E;
+};
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class E, class A>
+struct IsVector<std::vector<E, A>> : std::true_type {};
+
+template <class T>
+struct IsStdArray : std::false_type {};
+template <class E, size_t N>
+struct IsStdArray<std::array<E, N>> : std::true_type {};
+
+// Element type and count of a static array, std::array or C array.
+template <class T>
+struct StaticArrayTraits;
+template <class E, size_t N>
+struct StaticArrayTraits<std::array<E, N>> {
+  using Element = E;
+  static constexpr size_t Count = N;
+};
+template <class E, size_t N>
+struct StaticArrayTraits<E[N]> {
+  using Element = std::remove_cv_t<E>;
+  static constexpr size_t Count = N;
+};
+
+template <class T>
+struct IsStdFunction : std::false_type {};
+template <class S>
+struct IsStdFunction<std::function<S>> : std::true_type {};
+
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class E>
+struct IsSharedPtr<std::shared_ptr<E>> : std::true_type {};
+
+template <class T>
+inline constexpr bool IsCharArray =
+    std::is_array_v<T> && (std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>);
+
+// Types that a TValue holds as text.
+template <class T>
+inline constexpr bool IsStringLike = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> ||
+                                     std::is_same_v<T, const char*> || std::is_same_v<T, char*> ||
+                                     IsCharArray<T>;
+
+template <class T>
+inline constexpr bool IsObjectPointer =
+    std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_cv_t<std::remove_pointer_t<T>>>;
+
+template <class T>
+inline constexpr bool IsIntegral = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
+                                   !std::is_same_v<T, char16_t>;
+
+// What a type becomes inside a TValue.
+template <class T>
+inline constexpr bool IsRecord = std::is_class_v<T> && !IsStringLike<T> && !IsSet<T>::value && !IsVector<T>::value &&
+                                 !IsStdArray<T>::value && !IsStdFunction<T>::value && !IsSharedPtr<T>::value &&
+                                 !std::is_base_of_v<TObject, T> && !std::is_same_v<T, TDateTime>;
+
+// Type names a log reader expects for the built-in types.
+template <class T>
+constexpr std::string_view BuiltinIntegerName() {
+  if constexpr (std::is_signed_v<T>) {
+    if constexpr (sizeof(T) == 1) return "ShortInt";
+    else if constexpr (sizeof(T) == 2) return "SmallInt";
+    else if constexpr (sizeof(T) == 4) return "Integer";
+    else return "Int64";
+  } else {
+    if constexpr (sizeof(T) == 1) return "Byte";
+    else if constexpr (sizeof(T) == 2) return "Word";
+    else if constexpr (sizeof(T) == 4) return "Cardinal";
+    else return "UInt64";
+  }
+}
+
+template <class T>
+constexpr TOrdType OrdTypeOf() {
+  constexpr bool isSigned = std::is_signed_v<T>;
+  if constexpr (sizeof(T) == 1) return isSigned ? TOrdType::otSByte : TOrdType::otUByte;
+  else if constexpr (sizeof(T) == 2) return isSigned ? TOrdType::otSWord : TOrdType::otUWord;
+  else if constexpr (sizeof(T) == 4) return isSigned ? TOrdType::otSLong : TOrdType::otULong;
+  else return isSigned ? TOrdType::otSQWord : TOrdType::otUQWord;
+}
+
+template <class A>
+class TArrayAccessOf;
+
+template <class T>
+std::unique_ptr<TRttiType> MakeTypeDescriptor();
+
+}  // namespace detail
+
+class TValue {
+ public:
+  TValue() noexcept : FInt(0) {}
+  TValue(const TValue&) = default;
+  TValue(TValue&&) noexcept = default;
+  TValue& operator=(const TValue&) = default;
+  TValue& operator=(TValue&&) noexcept = default;
+  ~TValue() = default;
+
+  // Implicit from any C++ value: the natural spelling at a logging call.
+  template <class T>
+    requires(!std::is_same_v<std::remove_cvref_t<T>, TValue>)
+  TValue(const T& AValue) : TValue() {  // NOLINT(google-explicit-constructor)
+    Assign<std::remove_cv_t<T>>(AValue);
+  }
+
+  // A text taken over without a copy.
+  TValue(std::string&& AText) : TValue() { AssignString(std::move(AText)); }  // NOLINT(google-explicit-constructor)
+
+  template <class T>
+  static TValue From(const T& AValue) {
+    return TValue(AValue);
+  }
+  static TValue Empty() noexcept { return TValue(); }
+  // A value of an ordinal, enumeration or set type from its ordinal (bits, for a set).
+  static TValue FromOrdinal(const TRttiType* AType, int64_t AOrdinal);
+  // A value of a floating type (date-times included).
+  static TValue FromFloat(const TRttiType* AType, long double AValue);
+  // An object reference typed as AClass (the object's own class when AClass is nullptr).
+  static TValue FromObject(TObject* AObject, const TRttiType* AClass = nullptr);
+
+  // True for a value without a type, a nil object, class reference, method, pointer,
+  // procedure or interface, and a dynamic array of length 0.
+  bool IsEmpty() const noexcept;
+  TTypeKind Kind() const noexcept;
+  const TRttiType* TypeInfo() const noexcept { return FType; }
+  std::string TypeName() const;
+
+  bool IsObject() const noexcept { return Kind() == TTypeKind::tkClass; }
+  TObject* AsObject() const;
+  bool IsClass() const noexcept { return Kind() == TTypeKind::tkClassRef; }
+  TClass AsClass() const;
+  bool IsOrdinal() const noexcept;
+  int64_t AsOrdinal() const;
+  // The member bits of a set value (bit N for ordinal N); EInvalidCast for other values.
+  uint64_t AsSetBits() const;
+  bool IsArray() const noexcept;
+  bool IsString() const noexcept;
+
+  // Type tests and extraction for a given C++ type. An empty value counts as any type and
+  // reads as its zero. Integers of any width pass as 32-bit signed or unsigned (cut to the
+  // low 32 bits), integers pass as floating and date-time values; classes pass for
+  // themselves and their descendants. AsType raises EInvalidCast for other values.
+  template <class T>
+  bool IsType() const noexcept;
+  template <class T>
+  T AsType() const;
+
+  int32_t AsInteger() const { return AsType<int32_t>(); }
+  uint32_t AsCardinal() const { return AsType<uint32_t>(); }
+  int64_t AsInt64() const { return AsType<int64_t>(); }
+  long double AsExtended() const { return AsType<long double>(); }
+  bool AsBoolean() const { return AsType<bool>(); }
+  const void* AsPointer() const { return AsType<const void*>(); }
+  // The text of a string or character value.
+  std::string AsString() const;
+
+  // The platform's default text of the value.
+  std::string ToString() const;
+  // The text a string value holds, without a copy; nullptr for any other value.
+  const std::string* HeldString() const noexcept;
+  // Drops what the value owns on the heap unless it is a string, whose buffer a reused
+  // value keeps for the next text assigned to it.
+  void ReleaseUnlessString() noexcept;
+
+  size_t GetArrayLength() const;
+  TValue GetArrayElement(size_t AIndex) const;
+  // The address of the held data (the record of a record value, the array of an array).
+  const void* GetReferenceToRawData() const noexcept;
+
+ private:
+  template <class T>
+  void Assign(const T& AValue);
+  void AssignString(std::string AText);
+  [[noreturn]] void RaiseInvalidCast() const;
+  bool IsIntegerKind() const noexcept;
+  bool IsFloatCompatible() const noexcept;
+  long double FloatValue() const noexcept;
+  bool IsObjectOf(const TRttiType* AClass) const noexcept;
+  bool IsBoxOf(const TRttiType* AType) const noexcept { return FType == AType; }
+
+  const TRttiType* FType = nullptr;
+  union {
+    int64_t FInt;  // ordinals: sign- or zero-extended by OrdType; sets: their bits
+    long double FFloat;
+    const void* FPointer;
+    TObject* FObject;
+    const TRttiType* FClass;
+  };
+  std::string FString;
+  std::shared_ptr<const void> FBox;  // records and arrays, shared by copies (immutable)
+};
+
+using TValueArray = std::vector<TValue>;
+
+// ---------------------------------------------------------------------------------------
+// Descriptors of C++ types.
+
+namespace detail {
+
+// Types described with Boost.Describe are recognised by the descriptor functions its macros
+// declare, found by argument-dependent lookup, so the core needs no Boost header. A
+// described type that is used is registered from its description on first use; the
+// registration lives in rtl/BoostDescribe.h, which a program describing its types includes.
+template <class T>
+concept BoostDescribedType = requires(T** ADescriptor) { boost_public_member_descriptor_fn(ADescriptor); } ||
+                             requires(T** ADescriptor) { boost_enum_descriptor_fn(ADescriptor); };
+template <class T>
+struct IsBoostDescribed : std::bool_constant<BoostDescribedType<T>> {};
+
+template <class T>
+void DescribeOnFirstUse() noexcept;
+
+}  // namespace detail
+
+template <class T>
+const TRttiType* TypeInfoOf() {
+  using U = std::remove_cv_t<T>;
+  if constexpr (detail::IsStringLike<U> && !std::is_same_v<U, std::string>) {
+    return TypeInfoOf<std::string>();  // every text is a string
+  } else if constexpr (detail::IsObjectPointer<U>) {
+    return TypeInfoOf<std::remove_cv_t<std::remove_pointer_t<U>>>();  // a reference is typed by its class
+  } else {
+    static const TRttiType* const info = &TTypeRegistry::Get(typeid(U), &detail::MakeTypeDescriptor<U>);
+    if constexpr (detail::IsBoostDescribed<U>::value) detail::DescribeOnFirstUse<U>();
+    return info;
+  }
+}
+
+namespace detail {
+
+template <class A>
+class TArrayAccessOf final : public TArrayAccess {
+ public:
+  size_t Length(const void* AData) const noexcept override {
+    return AData ? std::size(*static_cast<const A*>(AData)) : 0;
+  }
+  TValue Element(const void* AData, size_t AIndex) const override {
+    const A& array = *static_cast<const A*>(AData);
+    if (AIndex >= std::size(array)) throw EArgumentOutOfRangeException(std::string(messages::SArgumentOutOfRange));
+    return TValue(array[AIndex]);
+  }
+};
+
+template <class T>
+class TInstanceTestOf final : public TInstanceTest {
+ public:
+  bool IsInstance(const TObject* AObject) const noexcept override {
+    return dynamic_cast<const T*>(AObject) != nullptr;
+  }
+};
+
+template <class T>
+std::unique_ptr<TRttiType> MakeTypeDescriptor() {
+  auto type = std::make_unique<TRttiType>(DemangledName(typeid(T)), TTypeKind::tkUnknown, typeid(T));
+  if constexpr (std::is_same_v<T, std::string>) {
+    type->SetName("string");
+    type->SetKind(TTypeKind::tkUString);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    type->SetName("Boolean");
+    type->SetKind(TTypeKind::tkEnumeration);
+    type->SetOrdType(TOrdType::otUByte);
+    type->SetBoolean();
+    type->SetEnumNames({"False", "True"});
+  } else if constexpr (std::is_same_v<T, char>) {
+    type->SetName("AnsiChar");
+    type->SetKind(TTypeKind::tkChar);
+    type->SetOrdType(TOrdType::otUByte);
+  } else if constexpr (std::is_same_v<T, char16_t>) {
+    type->SetName("Char");
+    type->SetKind(TTypeKind::tkWChar);
+    type->SetOrdType(TOrdType::otUWord);
+  } else if constexpr (std::is_integral_v<T>) {
+    type->SetName(std::string(BuiltinIntegerName<T>()));
+    type->SetKind(sizeof(T) == 8 ? TTypeKind::tkInt64 : TTypeKind::tkInteger);
+    type->SetOrdType(OrdTypeOf<T>());
+  } else if constexpr (std::is_floating_point_v<T>) {
+    type->SetKind(TTypeKind::tkFloat);
+    if constexpr (std::is_same_v<T, float>) {
+      type->SetName("Single");
+      type->SetFloatType(TFloatType::ftSingle);
+    } else if constexpr (std::is_same_v<T, double>) {
+      type->SetName("Double");
+      type->SetFloatType(TFloatType::ftDouble);
+    } else {
+      type->SetName("Extended");
+      type->SetFloatType(TFloatType::ftExtended);
+    }
+  } else if constexpr (std::is_same_v<T, TDateTime>) {
+    type->SetName("TDateTime");
+    type->SetKind(TTypeKind::tkFloat);
+    type->SetFloatType(TFloatType::ftDouble);
+    type->SetDateTime();
+  } else if constexpr (std::is_enum_v<T>) {
+    type->SetKind(TTypeKind::tkEnumeration);
+    type->SetOrdType(OrdTypeOf<std::underlying_type_t<T>>());
+  } else if constexpr (IsSet<T>::value) {
+    type->SetKind(TTypeKind::tkSet);
+    type->SetOrdType(TOrdType::otUByte);
+    type->SetElementType(TypeInfoOf<typename IsSet<T>::Element>());
+  } else if constexpr (std::is_same_v<T, TClass>) {
+    type->SetName("TClass");
+    type->SetKind(TTypeKind::tkClassRef);
+  } else if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>) {
+    type->SetKind(TTypeKind::tkProcedure);
+  } else if constexpr (std::is_member_pointer_v<T> || IsStdFunction<T>::value) {
+    type->SetKind(TTypeKind::tkMethod);
+  } else if constexpr (IsSharedPtr<T>::value) {
+    type->SetKind(TTypeKind::tkInterface);
+  } else if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>) {
+    type->SetName("Pointer");
+    type->SetKind(TTypeKind::tkPointer);
+  } else if constexpr (std::is_base_of_v<TObject, T>) {
+    type->SetKind(TTypeKind::tkClass);
+    type->SetInstanceTest(std::make_unique<TInstanceTestOf<T>>());
+    if constexpr (!std::is_same_v<T, TObject>) type->SetParent(TypeInfoOf<TObject>());
+  } else if constexpr (IsVector<T>::value) {
+    type->SetKind(TTypeKind::tkDynArray);
+    const TRttiType* element = TypeInfoOf<typename T::value_type>();
+    type->SetName("TArray<" + element->Name() + ">");
+    type->SetElementType(element);
+    type->SetArrayAccess(std::make_unique<TArrayAccessOf<T>>());
+  } else if constexpr (IsStdArray<T>::value || std::is_array_v<T>) {
+    using Element = typename StaticArrayTraits<T>::Element;
+    constexpr size_t count = StaticArrayTraits<T>::Count;
+    type->SetKind(TTypeKind::tkArray);
+    const TRttiType* element = TypeInfoOf<Element>();
+    type->SetName("array[0.." + std::to_string(count == 0 ? 0 : count - 1) + "] of " + element->Name());
+    type->SetElementType(element, count);
+    // C arrays are boxed as std::array, which has the same layout.
+    type->SetArrayAccess(std::make_unique<TArrayAccessOf<std::array<Element, count>>>());
+  } else if constexpr (std::is_class_v<T>) {
+    type->SetKind(TTypeKind::tkRecord);
+  }
+  return type;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------
+// Construction and extraction.
+
+template <class T>
+void TValue::Assign(const T& AValue) {
+  using detail::IsSet;
+  if constexpr (detail::IsStringLike<T>) {
+    if constexpr (std::is_pointer_v<T>) {
+      AssignString(AValue ? std::string(AValue) : std::string());
+    } else if constexpr (detail::IsCharArray<T>) {
+      // A string literal: stop at the terminating zero.
+      AssignString(std::string(AValue, std::char_traits<char>::length(AValue)));
+    } else {
+      AssignString(std::string(AValue));
+    }
+  } else if constexpr (std::is_same_v<T, TDateTime>) {
+    FType = TypeInfoOf<TDateTime>();
+    FFloat = static_cast<double>(AValue);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    FType = TypeInfoOf<T>();
+    FFloat = AValue;
+  } else if constexpr (std::is_integral_v<T>) {
+    FType = TypeInfoOf<T>();
+    FInt = static_cast<int64_t>(AValue);
+  } else if constexpr (std::is_enum_v<T>) {
+    FType = TypeInfoOf<T>();
+    FInt = static_cast<int64_t>(static_cast<std::underlying_type_t<T>>(AValue));
+  } else if constexpr (IsSet<T>::value) {
+    FType = TypeInfoOf<T>();
+    FInt = AValue.Bits();
+  } else if constexpr (std::is_same_v<T, TClass>) {
+    FType = TypeInfoOf<TClass>();
+    FClass = AValue;
+  } else if constexpr (detail::IsObjectPointer<T>) {
+    // An object is typed by its own class; a nil reference by the reference's class.
+    FObject = const_cast<TObject*>(static_cast<const TObject*>(AValue));
+    FType = TTypeRegistry::ClassOf(FObject, TypeInfoOf<std::remove_cv_t<std::remove_pointer_t<T>>>());
+  } else if constexpr (std::is_base_of_v<TObject, T>) {
+    // An object passed by reference is logged as a reference to it.
+    FObject = const_cast<TObject*>(static_cast<const TObject*>(&AValue));
+    FType = TTypeRegistry::ClassOf(FObject, TypeInfoOf<T>());
+  } else if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>) {
+    FType = TypeInfoOf<T>();
+    FPointer = reinterpret_cast<const void*>(AValue);
+  } else if constexpr (std::is_pointer_v<T>) {
+    FType = TypeInfoOf<T>();
+    FPointer = static_cast<const void*>(AValue);
+  } else if constexpr (std::is_null_pointer_v<T>) {
+    FType = TypeInfoOf<std::nullptr_t>();
+    FPointer = nullptr;
+  } else if constexpr (detail::IsStdFunction<T>::value || detail::IsSharedPtr<T>::value ||
+                       std::is_member_pointer_v<T>) {
+    // Closures, interfaces and methods: kept alive by the box, nil when empty.
+    FType = TypeInfoOf<T>();
+    if (AValue) FBox = std::make_shared<T>(AValue);
+    FPointer = FBox.get();
+  } else if constexpr (std::is_array_v<T>) {
+    using Element = std::remove_cv_t<std::remove_extent_t<T>>;
+    auto box = std::make_shared<std::array<Element, std::extent_v<T>>>();
+    std::copy(std::begin(AValue), std::end(AValue), box->begin());
+    FType = TypeInfoOf<T>();
+    FBox = std::move(box);
+  } else {
+    static_assert(std::is_copy_constructible_v<T>, "a TValue holds a copy of a record or array");
+    FType = TypeInfoOf<T>();
+    FBox = std::make_shared<T>(AValue);
+  }
+}
+
+template <class T>
+bool TValue::IsType() const noexcept {
+  using U = std::remove_cv_t<T>;
+  if (!FType) return true;
+  if constexpr (std::is_same_v<U, bool>) {
+    return FType->IsBoolean();
+  } else if constexpr (std::is_integral_v<U>) {
+    return IsIntegerKind();
+  } else if constexpr (std::is_floating_point_v<U> || std::is_same_v<U, TDateTime>) {
+    return IsFloatCompatible();
+  } else if constexpr (std::is_same_v<U, std::string>) {
+    return IsString();
+  } else if constexpr (std::is_same_v<U, TClass>) {
+    return Kind() == TTypeKind::tkClassRef;
+  } else if constexpr (detail::IsObjectPointer<U>) {
+    return IsObjectOf(TypeInfoOf<std::remove_cv_t<std::remove_pointer_t<U>>>());
+  } else if constexpr (std::is_same_v<U, const void*> || std::is_same_v<U, void*>) {
+    return Kind() == TTypeKind::tkPointer;
+  } else {
+    return FType == TypeInfoOf<U>();
+  }
+}
+
+template <class T>
+T TValue::AsType() const {
+  using U = std::remove_cv_t<T>;
+  if (!IsType<U>()) RaiseInvalidCast();
+  if constexpr (std::is_same_v<U, bool>) {
+    return FType && FInt != 0;
+  } else if constexpr (std::is_integral_v<U>) {
+    return FType ? static_cast<U>(FInt) : U{};
+  } else if constexpr (std::is_same_v<U, TDateTime>) {
+    return TDateTime(static_cast<double>(FloatValue()));
+  } else if constexpr (std::is_floating_point_v<U>) {
+    return static_cast<U>(FloatValue());
+  } else if constexpr (std::is_same_v<U, std::string>) {
+    return AsString();
+  } else if constexpr (std::is_same_v<U, TClass>) {
+    return FType ? FClass : nullptr;
+  } else if constexpr (detail::IsObjectPointer<U>) {
+    return FType ? dynamic_cast<U>(FObject) : nullptr;
+  } else if constexpr (std::is_same_v<U, const void*> || std::is_same_v<U, void*>) {
+    return FType ? const_cast<U>(FPointer) : nullptr;
+  } else if constexpr (std::is_enum_v<U>) {
+    return FType ? static_cast<U>(FInt) : U{};
+  } else if constexpr (detail::IsSet<U>::value) {
+    return FType ? U::FromBits(static_cast<uint8_t>(FInt)) : U{};
+  } else {
+    if (!FType) return U{};
+    return *static_cast<const U*>(FBox.get());
+  }
+}
+
+}  // namespace didu
