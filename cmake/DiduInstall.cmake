@@ -38,7 +38,16 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/cmake/DiduResources.cmake
   DESTINATION ${package_dir} COMPONENT core)
 
-# pkg-config: absolute directories, so the file is right wherever CMAKE_INSTALL_PREFIX points.
+# pkg-config: the prefix is found from the file's own place, so the installation may be
+# moved, and `cmake --install --prefix` (which configures nothing) gives a true file too.
+file(RELATIVE_PATH DIDU_PC_PREFIX_FROM_PCDIR "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(DIDU_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(DIDU_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
 get_target_property(DIDU_CORE_OUTPUT_NAME diduzedido_core OUTPUT_NAME)
 set(DIDU_PC_LIBS_PRIVATE -pthread)
 foreach(library IN LISTS CMAKE_DL_LIBS)

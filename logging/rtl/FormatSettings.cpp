@@ -116,7 +116,7 @@ class TItemReader {
   iconv_t FConverter = kNoConverter;
 };
 
-std::string TrimBlanks(std::string_view AText) {
+std::string TrimSpaces(std::string_view AText) {
   const size_t first = AText.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   return std::string(AText.substr(first, AText.find_last_not_of(' ') - first + 1));
@@ -305,8 +305,8 @@ TTimeTokens RemoveFields(const TTimeTokens& ATokens, TPredicate ARemove) {
     }
     AddToken(result, token);
   }
-  if (!result.empty() && IsLiteral(result.front())) result.front().Text = TrimBlanks(result.front().Text);
-  if (!result.empty() && IsLiteral(result.back())) result.back().Text = TrimBlanks(result.back().Text);
+  if (!result.empty() && IsLiteral(result.front())) result.front().Text = TrimSpaces(result.front().Text);
+  if (!result.empty() && IsLiteral(result.back())) result.back().Text = TrimSpaces(result.back().Text);
   std::erase_if(result, [](const TTimeToken& AToken) { return IsLiteral(AToken) && AToken.Text.empty(); });
   return result;
 }
@@ -454,7 +454,7 @@ void ReadMonetary(TFormatSettings& ASettings, const TItemReader& AItems) {
 template <size_t N>
 void ReadNames(std::array<std::string, N>& ANames, const TItemReader& AItems, nl_item AFirst) {
   for (size_t i = 0; i < N; ++i) {
-    std::string name = TrimBlanks(AItems.Text(static_cast<nl_item>(AFirst + static_cast<int>(i))));
+    std::string name = TrimSpaces(AItems.Text(static_cast<nl_item>(AFirst + static_cast<int>(i))));
     if (!name.empty()) ANames[i] = std::move(name);
   }
 }

@@ -49,7 +49,7 @@ std::span<const uint8_t> AsBytes(const char* AData, size_t ASize) {
   return {reinterpret_cast<const uint8_t*>(AData), ASize};
 }
 
-[[noreturn]] void RaiseWriteError() { throw EWriteError(std::string(messages::SWriteError)); }
+[[noreturn]] void RaiseReadOnlyError() { throw EWriteError(std::string(messages::SWriteError)); }
 
 }  // namespace
 
@@ -82,9 +82,9 @@ TResourceStream::TResourceStream(std::string_view AResourceName) {
 
 int64_t TResourceStream::Read(void* ABuffer, int64_t ACount) { return ReadFromMemory(FData, FPosition, ABuffer, ACount); }
 
-int64_t TResourceStream::Write(const void*, int64_t) { RaiseWriteError(); }
+int64_t TResourceStream::Write(const void*, int64_t) { RaiseReadOnlyError(); }
 
-void TResourceStream::SetSize(int64_t) { RaiseWriteError(); }
+void TResourceStream::SetSize(int64_t) { RaiseReadOnlyError(); }
 
 int64_t TResourceStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
   FPosition = SeekTarget(AOffset, AOrigin, FPosition);

@@ -2,14 +2,6 @@
 // whose columns start "Format | Values | Output" is one case, its cells written in the C++
 // subset that the document's "Reading the example tables" describes. A row this reader
 // cannot take fails the test, so the document holds no example that was not run.
-#include <diduzedido/DIDUzedidoCore.h>
-#include <diduzedido/rtl/DateTime.h>
-#include <diduzedido/rtl/Exceptions.h>
-#include <diduzedido/rtl/FormatSettings.h>
-#include <diduzedido/rtl/Streams.h>
-
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -24,6 +16,14 @@
 #include <tuple>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/rtl/DateTime.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/FormatSettings.h>
+#include <diduzedido/rtl/Streams.h>
+
 #include "core/LoggerFixture.h"
 
 namespace didu {
@@ -37,8 +37,8 @@ constexpr std::string_view kLocaleMark = "\u2020";  // †: the output follows t
 // its own source path.
 fs::path DocumentPath() {
   const char* data = std::getenv("DIDU_TEST_DATA");
-  const fs::path repository =
-      data && *data ? fs::path(data).parent_path().parent_path() : fs::path(__FILE__).parent_path().parent_path().parent_path();
+  const fs::path repository = data && *data ? fs::path(data).parent_path().parent_path()
+                                            : fs::path(__FILE__).parent_path().parent_path().parent_path();
   return repository / "docs" / "format-language.md";
 }
 
@@ -336,7 +336,7 @@ TOutcome ReadOutcome(std::string_view ACell) {
 struct TExample {
   size_t Line = 0;
   std::string Format;
-  std::shared_ptr<TExampleValues> Values;
+  TExampleValues Values;
   TOutcome Expected;
   bool FollowsLocale = false;
 };
@@ -376,8 +376,7 @@ TExample ReadExample(const std::vector<std::string>& ACells, size_t ALine) {
   TCellReader format(ACells[0]);
   example.Format = format.StringLiteral();
   if (!format.AtEnd()) format.Fail("text after the format");
-  example.Values = std::make_shared<TExampleValues>();
-  ReadValues(ACells[1], *example.Values);
+  ReadValues(ACells[1], example.Values);
   std::string_view output = ACells[2];
   example.FollowsLocale = output.ends_with(kLocaleMark);
   if (example.FollowsLocale) output = Trim(output.substr(0, output.size() - kLocaleMark.size()));
@@ -425,8 +424,8 @@ auto LocaleFields(const TFormatSettings& ASettings) {
   const TFormatSettings& s = ASettings;
   return std::tie(s.DecimalSeparator, s.ThousandSeparator, s.CurrencyString, s.CurrencyFormat, s.NegCurrFormat,
                   s.CurrencyDecimals, s.ShortDateFormat, s.LongDateFormat, s.ShortTimeFormat, s.LongTimeFormat,
-                  s.DateSeparator, s.TimeSeparator, s.TimeAMString, s.TimePMString, s.ShortMonthNames,
-                  s.LongMonthNames, s.ShortDayNames, s.LongDayNames);
+                  s.DateSeparator, s.TimeSeparator, s.TimeAMString, s.TimePMString, s.ShortMonthNames, s.LongMonthNames,
+                  s.ShortDayNames, s.LongDayNames);
 }
 
 // ---- Running the examples ----------------------------------------------------------------
@@ -450,7 +449,7 @@ class FormatLanguageDoc : public testing::LoggerTest {
   TOutcome Run(const TExample& AExample) {
     const size_t before = FEntries.size();
     try {
-      FLogger.WarningFormat(AExample.Format, AExample.Values->Values);
+      FLogger.WarningFormat(AExample.Format, AExample.Values.Values);
     } catch (const Exception& error) {
       EXPECT_EQ(FEntries.size(), before) << "a failed call dispatched its entry";
       return {error.ClassName(), error.Message()};
