@@ -1,9 +1,16 @@
 // The unattended mode of Project1, for tests and scripts that need the program to end by
-// itself. Set DIDU_PROJECT1_QUIT_AFTER_MS to a positive number of milliseconds N:
-//   - every message box closes itself after N ms (its text also goes to standard error);
-//   - the main form closes N ms after the message loop starts, so the program exits
-//     with exit code 0 as if the user had closed the window.
-// Without the variable (or with anything but a positive integer) nothing changes.
+// itself or to leave a picture of its window.
+//   DIDU_PROJECT1_QUIT_AFTER_MS=N, a positive number of milliseconds:
+//     - every message box closes itself after N ms (its text also goes to standard error);
+//     - the main form closes N ms after the message loop starts, but not before the
+//       screenshot below is saved, so the program exits with exit code 0 as if the user
+//       had closed the window.
+//     Anything but a positive integer counts as unset.
+//   DIDU_PROJECT1_SCREENSHOT=FILE: once the main form has been shown and painted, its
+//     client area is saved to FILE as a PNG image (618 x 424 at a device pixel ratio of 1).
+//     A file that cannot be written is reported on standard error and ends the program
+//     with exit code 1. The window stays open afterwards unless the variable above is set.
+// Without the variables nothing changes.
 #pragma once
 
 #include <diduzedido/vcl/Application.h>

@@ -37,8 +37,11 @@ class TProject1Runner {
     WriteFileBytes(ConfigFolder() + "/mainlogger.ini", text);
   }
 
-  TProject1Run Run() const {
-    TChildResult child = RunChild(Command(), Environment());
+  // AExtraEnvironment: "NAME=value" entries added to the run's usual ones.
+  TProject1Run Run(const std::vector<std::string>& AExtraEnvironment = {}) const {
+    std::vector<std::string> environment = Environment();
+    environment.insert(environment.end(), AExtraEnvironment.begin(), AExtraEnvironment.end());
+    TChildResult child = RunChild(Command(), environment);
     return {child.ExitCode, child.Output, {}};
   }
 

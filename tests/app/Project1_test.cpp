@@ -1,10 +1,11 @@
 // End-to-end runs of the real Project1.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <QImage>
+#include <gtest/gtest.h>
 
 #include "app/Project1Runner.h"
 
@@ -25,9 +26,7 @@ bool IsEntryLine(const std::string& AText) { return std::regex_match(AText, kEnt
 class Project1Test : public ::testing::Test {
  protected:
   std::string LogFile() const { return FRunner.Dir().File("out.log"); }
-  std::string TextHandlerSection() const {
-    return "[Managed.0.TQLXLoggerTextOutputHandler]\r\nFileName=" + LogFile();
-  }
+  std::string TextHandlerSection() const { return "[Managed.0.TQLXLoggerTextOutputHandler]\r\nFileName=" + LogFile(); }
 
   TProject1Runner FRunner;
 };
@@ -105,6 +104,24 @@ TEST_F(Project1Test, AFailingLoadGoesToTheExceptionCaptureTheFileSwitchedOn) {
   ASSERT_EQ(run.SystemLog.size(), 1u) << run.Output;
   EXPECT_NE(run.SystemLog[0].find("[Exception][Value: '' is not a valid integer value"), std::string::npos)
       << run.SystemLog[0];
+}
+
+TEST_F(Project1Test, TheScreenshotVariableSavesTheShownFormAsPng) {
+  const std::string png = FRunner.Dir().File("form.png");
+  const TProject1Run run = FRunner.Run({"DIDU_PROJECT1_SCREENSHOT=" + png});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  const std::string bytes = ReadFileBytes(png);
+  ASSERT_TRUE(bytes.starts_with("\x89PNG\r\n\x1a\n")) << run.Output;
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())));
+  EXPECT_EQ(image.size(), QSize(618, 424));
+}
+
+TEST_F(Project1Test, AScreenshotThatCannotBeWrittenFailsTheRun) {
+  const std::string png = FRunner.Dir().File("no such folder/form.png");
+  const TProject1Run run = FRunner.Run({"DIDU_PROJECT1_SCREENSHOT=" + png});
+  EXPECT_EQ(run.ExitCode, 1) << run.Output;
+  EXPECT_NE(run.Output.find("Project1: cannot write the screenshot to '" + png + "'"), std::string::npos) << run.Output;
 }
 
 }  // namespace
