@@ -1,26 +1,52 @@
 #!/usr/bin/env bash
 # Builds every fuzz/<name>_fuzz.cpp with clang + libFuzzer + ASan/UBSan and runs each for
-# the given number of seconds (default 15). Any crash, leak or sanitizer report fails.
+# the given number of seconds (default 15), as many at a time as there are cores. Any
+# crash, leak or sanitizer report fails; the input that caused it is kept under
+# build-fuzz/artifacts/, never in the working tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-15}
 CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDIDU_BUILD_FUZZ=ON -DDIDU_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=OFF
-mkdir -p build-fuzz/corpus
-for target in build-fuzz/fuzz/*_fuzz; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
+  -DDIDU_BUILD_FUZZ=ON -DDIDU_BUILD_TESTS=OFF -DDIDU_BUILD_VCL=OFF -DDIDU_BUILD_APP=OFF -DDIDU_BUILD_TOOLS=OFF \
+  -DBUILD_SHARED_LIBS=OFF -DDIDU_WERROR="${DIDU_WERROR:-OFF}"
+mkdir -p build-fuzz/corpus build-fuzz/artifacts
+
+# fuzz NAME: runs one target; its log is build-fuzz/NAME.log.
+fuzz() {
+  local name=$1
   mkdir -p "build-fuzz/corpus/$name"
-  echo "-- $name (${seconds}s)"
-  log="build-fuzz/$name.log"
-  status=0
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
-    -print_final_stats=1 "build-fuzz/corpus/$name" >"$log" 2>&1 || status=$?
-  grep -E 'stat::number_of_executed_units' "$log" || true
-  if [ "$status" -ne 0 ]; then
-    tail -n 60 "$log"
-    echo "$name failed (exit $status)"
-    exit 1
-  fi
+    "build-fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name-" "build-fuzz/corpus/$name" \
+    >"build-fuzz/$name.log" 2>&1
+}
+
+targets=()
+for target in build-fuzz/fuzz/*_fuzz; do
+  if [ -x "$target" ]; then targets+=("$(basename "$target")"); fi
 done
+declare -A running=()
+failed=()
+# reap: waits for one running target and records how it ended.
+reap() {
+  local pid status=0
+  wait -n -p pid "${!running[@]}" || status=$?
+  local name=${running[$pid]}
+  unset "running[$pid]"
+  echo "-- $name ($seconds s): $(grep -hoE 'stat::number_of_executed_units: [0-9]+' "build-fuzz/$name.log" || true)"
+  if ((status != 0)); then
+    tail -n 60 "build-fuzz/$name.log"
+    echo "$name failed (exit $status)"
+    failed+=("$name")
+  fi
+}
+for name in "${targets[@]}"; do
+  while ((${#running[@]} >= $(nproc))); do reap; done
+  fuzz "$name" &
+  running[$!]=$name
+done
+while ((${#running[@]} > 0)); do reap; done
+if ((${#failed[@]})); then
+  echo "Fuzz targets failed: ${failed[*]}"
+  exit 1
+fi
