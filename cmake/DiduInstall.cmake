@@ -9,20 +9,20 @@ include(CMakePackageConfigHelpers)
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/DIDUzedido)
 
-install(TARGETS diduzedido_core EXPORT DIDUzedidoTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT core
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT core
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT core
-  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT core)
-install(EXPORT DIDUzedidoTargets NAMESPACE DIDUzedido:: DESTINATION ${package_dir} COMPONENT core)
+# One library of the package: its files, its headers and its exported target, all in the
+# install component of the same name.
+function(didu_install_library target export component)
+  install(TARGETS ${target} EXPORT ${export}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${component}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${component}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component}
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT ${component})
+  install(EXPORT ${export} NAMESPACE DIDUzedido:: DESTINATION ${package_dir} COMPONENT ${component})
+endfunction()
 
+didu_install_library(diduzedido_core DIDUzedidoTargets core)
 if(TARGET diduzedido_vcl)
-  install(TARGETS diduzedido_vcl EXPORT DIDUzedidoVclTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT vcl
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT vcl
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT vcl
-    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT vcl)
-  install(EXPORT DIDUzedidoVclTargets NAMESPACE DIDUzedido:: DESTINATION ${package_dir} COMPONENT vcl)
+  didu_install_library(diduzedido_vcl DIDUzedidoVclTargets vcl)
 endif()
 
 # A static core carries its private dependencies into the consumer's link.

@@ -52,7 +52,11 @@ std::string_view Unquote(std::string_view AValue) {
 std::string EncodeValue(std::string_view AValue) {
   const bool quote =
       !AValue.empty() && (IsBlank(AValue.front()) || IsBlank(AValue.back()) || IsQuoted(AValue));
-  return quote ? "\"" + std::string(AValue) + "\"" : std::string(AValue);
+  if (!quote) return std::string(AValue);
+  // Built front to back: GCC 12 at -O3 reports a bogus -Wrestrict for a literal + a temporary.
+  std::string quoted(1, '"');
+  quoted.append(AValue).push_back('"');
+  return quoted;
 }
 
 std::string LookupFold(std::string_view AName) { return FoldNameCase(TrimBlanks(AName)); }

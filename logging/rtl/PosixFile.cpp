@@ -113,7 +113,10 @@ namespace {
 std::string TemporaryName(std::string_view AName) {
   static std::atomic<uint64_t> counter{0};
   // Stay well inside NAME_MAX whatever the length of the file's own name.
-  return "." + std::string(AName.substr(0, 200)) + "." + std::to_string(::getpid()) + "." +
+  // Built front to back: GCC 12 at -O3 reports a bogus -Wrestrict for a literal + a temporary.
+  std::string name(1, '.');
+  name.append(AName.substr(0, 200));
+  return name + "." + std::to_string(::getpid()) + "." +
          std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
 }
 

@@ -181,9 +181,12 @@ std::string TValue::ToString() const {
       }
       return text + "]";
     }
-    case TTypeKind::tkClass:
+    case TTypeKind::tkClass: {
       if (!FObject) return "(empty)";
-      return "(" + FObject->ClassName() + " @ " + PointerText(FObject) + ")";
+      // Named: GCC 12 at -O3 reports a bogus -Wrestrict for a literal + a temporary.
+      const std::string className = FObject->ClassName();
+      return "(" + className + " @ " + PointerText(FObject) + ")";
+    }
     case TTypeKind::tkClassRef:
       if (!FClass) return "(empty)";
       return "(class '" + FClass->Name() + "' @ " + PointerText(FClass) + ")";

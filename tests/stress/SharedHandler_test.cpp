@@ -1,5 +1,6 @@
 // Several loggers, each on its own thread, writing through one text handler at once.
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +77,13 @@ TEST_F(SharedHandlerTest, TwoLoggersHandedToTwoThreadsShareTheirApplicationHandl
   EXPECT_EQ(own1.LinesPerWriter, (std::vector<int>{0, EntriesPerWriter}));
 }
 
+// False also while the file does not exist yet.
+bool HasBytes(const std::string& AFileName) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(AFileName, error);
+  return !error && size > 0;
+}
+
 TEST_F(SharedHandlerTest, SwitchingTheSharedHandlerWhileItWritesDropsEntriesButDamagesNone) {
   constexpr int Writers = 2, Entries = 20000;
   TQLXLoggerTextOutputHandler shared(FSharedFile);
@@ -84,6 +92,9 @@ TEST_F(SharedHandlerTest, SwitchingTheSharedHandlerWhileItWritesDropsEntriesButD
   // off while the loggers' threads pass entries through its gate.
   std::thread switcher([&] {
     const TQLXLoggerLogLevelFilters withoutDebug = AllLogLevels - TQLXLoggerLogLevelFilters{TQLXLoggerLogLevel::Debug};
+    // The first switch waits for a written entry: on a busy machine the writers could
+    // otherwise drop every entry while this thread sleeps in a closed state.
+    while (writing.load() && !HasBytes(FSharedFile)) std::this_thread::yield();
     for (unsigned round = 0; writing.load(); ++round) {
       shared.SetActive(round % 3 != 1);
       shared.SetLogLevelFilters(round % 3 == 2 ? withoutDebug : AllLogLevels);

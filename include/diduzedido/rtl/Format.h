@@ -45,6 +45,12 @@ enum class TVarType : uint8_t { vtInteger, vtBoolean, vtChar, vtExtended, vtStri
 // longer than the call it is made for. Integers map by width and signedness: signed up to
 // 32 bits and unsigned up to 16 bits are vtInteger, unsigned 32-bit and signed 64-bit
 // vtInt64, unsigned 64-bit vtUInt64. A plain char is read as Latin-1.
+// An integer that is neither bool nor a character type: those have constructors of their own.
+template <class T>
+concept PlainInteger = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
+                       !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t> &&
+                       !std::same_as<T, wchar_t>;
+
 class TVarRec {
  public:
   TVarRec(bool AValue) noexcept : FType(TVarType::vtBoolean) { FBoolean = AValue; }
@@ -52,9 +58,7 @@ class TVarRec {
   TVarRec(char16_t AValue) noexcept : FType(TVarType::vtChar) { FChar = AValue; }
   TVarRec(char32_t AValue) noexcept : FType(TVarType::vtChar) { FChar = AValue; }
 
-  template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t> &&
-             !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>)
+  template <PlainInteger T>
   TVarRec(T AValue) noexcept {
     if constexpr (std::is_signed_v<T> ? sizeof(T) <= 4 : sizeof(T) <= 2) {
       FType = TVarType::vtInteger;

@@ -79,7 +79,7 @@ inline constexpr bool IsStringLike = std::is_same_v<T, std::string> || std::is_s
 
 template <class T>
 inline constexpr bool IsObjectPointer =
-    std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_cv_t<std::remove_pointer_t<T>>>;
+    (std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_cv_t<std::remove_pointer_t<T>>>);
 
 template <class T>
 inline constexpr bool IsIntegral = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
@@ -239,8 +239,11 @@ namespace detail {
 // described type that is used is registered from its description on first use; the
 // registration lives in rtl/BoostDescribe.h, which a program describing its types includes.
 template <class T>
-concept BoostDescribedType = requires(T** ADescriptor) { boost_public_member_descriptor_fn(ADescriptor); } ||
-                             requires(T** ADescriptor) { boost_enum_descriptor_fn(ADescriptor); };
+concept BoostDescribedClass = requires(T** ADescriptor) { boost_public_member_descriptor_fn(ADescriptor); };
+template <class T>
+concept BoostDescribedEnum = requires(T** ADescriptor) { boost_enum_descriptor_fn(ADescriptor); };
+template <class T>
+concept BoostDescribedType = BoostDescribedClass<T> || BoostDescribedEnum<T>;
 template <class T>
 struct IsBoostDescribed : std::bool_constant<BoostDescribedType<T>> {};
 
