@@ -31,8 +31,6 @@ void TForm1::FormCreate(TObject*) {
   logserv.reset();
 }
 
-std::string MainLoggerConfigurationFile() {
-  return ConfigHome() + "/Halvorn/QLXSupport/LoggerFile/mainlogger.ini";
-}
+std::string MainLoggerConfigurationFile() { return ConfigHome() + "/Halvorn/QLXSupport/LoggerFile/mainlogger.ini"; }
 
 }  // namespace didu

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include <diduzedido/vcl/Forms.h>
 #include <diduzedido/VCL.DIDUzedido.h>
+#include <diduzedido/vcl/Forms.h>
 
 namespace Ui {
 class Form1;

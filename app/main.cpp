@@ -1,8 +1,9 @@
 // Project1: one window whose creation writes a single Debug entry through the logger
 // configured by the per-user mainlogger.ini (see Unit1). Closing the window ends it.
+#include <diduzedido/vcl/Application.h>
+
 #include "UnattendedRun.h"
 #include "Unit1.h"
-#include <diduzedido/vcl/Application.h>
 
 int main(int argc, char** argv) {
   didu::TApplication application(argc, argv);

@@ -2,14 +2,15 @@
 // into a reused buffer, the allocation counter and a scratch file.
 #pragma once
 
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <string>
 
-#include "AllocationCounter.h"
+#include <benchmark/benchmark.h>
+
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/utils/LoggerUtils.h>
+
+#include "AllocationCounter.h"
 
 namespace didu::bench {
 

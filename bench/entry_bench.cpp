@@ -2,14 +2,14 @@
 // handler that builds the stripped line into a reused buffer, against an spdlog synchronous
 // logger whose sink formats the equivalent line into a reused buffer. The same entry again
 // on a heap holding a million free small chunks, which allocator statistics have to walk.
-#include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/base_sink.h>
-#include <spdlog/spdlog.h>
-
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "BenchSupport.h"
 

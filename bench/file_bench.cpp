@@ -5,8 +5,6 @@
 // once on an empty file and once on a file already holding a million lines.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/spdlog.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -14,8 +12,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "BenchSupport.h"
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/spdlog.h>
+
 #include <diduzedido/DIDUzedidoTextOutputHandler.h>
+
+#include "BenchSupport.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 // and allocations are reported per entry, to compare with a plain entry.
 #include <string>
 
-#include "BenchSupport.h"
 #include <diduzedido/rtl/Reflection.h>
+
+#include "BenchSupport.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 #include <span>
 #include <string>
 
-#include "BenchSupport.h"
 #include <diduzedido/core/FormatLanguage.h>
+
+#include "BenchSupport.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include <diduzedido/rtl/Exceptions.h>
+
 #include "rtl/IniFiles.h"
 
 namespace {
@@ -25,8 +26,7 @@ void ExerciseDocument(std::string_view ABytes) {
   const std::string text = document.Serialize();
   Require(TIniDocument::Parse(text).Serialize() == text);
   for (const std::string& section : document.SectionNames())
-    for (const auto& [key, value] : document.KeyValues(section))
-      Require(document.Value(section, key).has_value());
+    for (const auto& [key, value] : document.KeyValues(section)) Require(document.Value(section, key).has_value());
 
   const std::string section = document.SectionNames().empty() ? "S" : document.SectionNames().front();
   const std::string value(ABytes.substr(0, 64));

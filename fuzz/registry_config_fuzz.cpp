@@ -15,6 +15,7 @@
 
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/rtl/Exceptions.h>
+
 #include "rtl/Registry.h"
 
 namespace {
@@ -53,11 +54,11 @@ class TInput {
 };
 
 // Values the loader asks for by name, so that most inputs reach past the first value.
-constexpr std::string_view kKnownNames[] = {
-    "Active",     "ExceptionHandling", "TimeStampOutputMode", "Filters",
-    "LogLevelFilters", "Outputs",      "TimeStampFormat",     "LogLevelFormat",
-    "NameFormat", "ValueFormat",       "TypeFormat",          "ApplyOutputParameters",
-    "FileName"};
+constexpr std::string_view kKnownNames[] = {"Active",          "ExceptionHandling", "TimeStampOutputMode",
+                                            "Filters",         "LogLevelFilters",   "Outputs",
+                                            "TimeStampFormat", "LogLevelFormat",    "NameFormat",
+                                            "ValueFormat",     "TypeFormat",        "ApplyOutputParameters",
+                                            "FileName"};
 constexpr std::string_view kKnownKeys[] = {"", "Managed.0.TQLXLoggerTextOutputHandler",
                                            "Managed.1.TQLXLoggerConsoleOutputHandler",
                                            "Unmanaged.0.TQLXLoggerTextOutputHandler.A"};

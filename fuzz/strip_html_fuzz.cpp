@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "../tests/utils/StripHtmlReference.h"
 #include <diduzedido/utils/LoggerUtils.h>
+
+#include "../tests/utils/StripHtmlReference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   constexpr size_t kLongestCompared = 512;

@@ -3,9 +3,10 @@
 // form and of single widgets, and attaches exception capture to the application.
 #pragma once
 
-#include <QWidget>
 #include <memory>
 #include <string>
+
+#include <QWidget>
 
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/vcl/Application.h>

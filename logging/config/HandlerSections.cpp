@@ -8,9 +8,10 @@
 #include <diduzedido/rtl/Conversions.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
-#include "rtl/Registry.h"
 #include <diduzedido/rtl/Streams.h>
 #include <diduzedido/utils/LoggerUtils.h>
+
+#include "rtl/Registry.h"
 
 namespace didu {
 
@@ -202,7 +203,8 @@ void LoadLoggerSettings(TQLXCustomLogger& ALogger, const TConfigurationValues& A
   ALogger.SetExceptionHandling(AValues.ReadBool("ExceptionHandling", false));
   // The mode's setter installs the mode's own time-stamp format; a format stored below
   // is read afterwards and so wins over it.
-  ALogger.SetTimeStampOutputMode(StoredTimeStampMode(AValues.ReadInteger("TimeStampOutputMode", kDefaultTimeStampMode)));
+  ALogger.SetTimeStampOutputMode(
+      StoredTimeStampMode(AValues.ReadInteger("TimeStampOutputMode", kDefaultTimeStampMode)));
   LoadSet<TQLXLoggerFilter>(AValues, "Filters", [&](TQLXLoggerFilters ASet) { ALogger.SetFilters(ASet); });
   LoadSet<TQLXLoggerLogLevel>(AValues, "LogLevelFilters",
                               [&](TQLXLoggerLogLevelFilters ASet) { ALogger.SetLogLevelFilters(ASet); });

@@ -87,8 +87,8 @@ TQLXLoggerBaseOutputHandler* CreateManagedHandler(TQLXCustomLogger& ALogger, TQL
 std::string EncodeSetOrdinals(uint8_t ABits);
 
 struct TSetDecoding {
-  uint8_t Bits = 0;                        // members taken before any bad element
-  std::optional<std::string> BadElement;   // the first element that is not an integer
+  uint8_t Bits = 0;                       // members taken before any bad element
+  std::optional<std::string> BadElement;  // the first element that is not an integer
 };
 
 // Splits at ";" and reads each element as a 32-bit integer; its low eight bits are an

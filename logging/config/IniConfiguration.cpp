@@ -4,10 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "config/HandlerSections.h"
 #include <diduzedido/core/Logger.h>
-#include "rtl/IniFiles.h"
 #include <diduzedido/utils/LoggerUtils.h>
+
+#include "config/HandlerSections.h"
+#include "rtl/IniFiles.h"
 
 namespace didu {
 
@@ -31,9 +32,7 @@ class TIniSectionValues final : public TConfigurationValues {
     return FIniFile.ReadString(FSection, AName, ADefault);
   }
   void WriteBool(std::string_view AName, bool AValue) override { FIniFile.WriteBool(FSection, AName, AValue); }
-  void WriteInteger(std::string_view AName, int32_t AValue) override {
-    FIniFile.WriteInteger(FSection, AName, AValue);
-  }
+  void WriteInteger(std::string_view AName, int32_t AValue) override { FIniFile.WriteInteger(FSection, AName, AValue); }
   void WriteString(std::string_view AName, std::string_view AValue) override {
     FIniFile.WriteString(FSection, AName, AValue);
   }

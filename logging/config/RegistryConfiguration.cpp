@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "config/HandlerSections.h"
 #include <diduzedido/core/Logger.h>
+
+#include "config/HandlerSections.h"
 #include "rtl/Paths.h"
 #include "rtl/Registry.h"
 
@@ -41,9 +42,7 @@ class TRegistryKeyValues final : public TConfigurationValues {
   }
   void WriteBool(std::string_view AName, bool AValue) override { FRegistry.WriteBool(AName, AValue); }
   void WriteInteger(std::string_view AName, int32_t AValue) override { FRegistry.WriteInteger(AName, AValue); }
-  void WriteString(std::string_view AName, std::string_view AValue) override {
-    FRegistry.WriteString(AName, AValue);
-  }
+  void WriteString(std::string_view AName, std::string_view AValue) override { FRegistry.WriteString(AName, AValue); }
 
  private:
   TRegistry& FRegistry;

@@ -4,13 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "config/HandlerSections.h"
-#include "core/ConfigurationSavers.h"
 #include <diduzedido/core/Logger.h>
-#include "rtl/ComponentStream.h"
-#include "rtl/PosixFile.h"
 #include <diduzedido/rtl/Streams.h>
 #include <diduzedido/utils/LoggerUtils.h>
+
+#include "config/HandlerSections.h"
+#include "core/ConfigurationSavers.h"
+#include "rtl/ComponentStream.h"
+#include "rtl/PosixFile.h"
 
 namespace didu {
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include <diduzedido/rtl/Conversions.h>
+
 #include "rtl/Utf16.h"
 
 namespace didu {
@@ -71,8 +72,7 @@ void CompileBoolean(TCompiledTag& ATag) {
   const size_t letter = text.find_first_of("Bb", percent + 1);
   if (letter == std::string_view::npos) return;
   int32_t selector = 0;
-  ATag.NumericBoolean =
-      TryStrToInt(text.substr(percent + 1, letter - percent - 1), selector) && (selector & 0xFF) == 0;
+  ATag.NumericBoolean = TryStrToInt(text.substr(percent + 1, letter - percent - 1), selector) && (selector & 0xFF) == 0;
 }
 
 TBareDirective BareDirectiveFor(std::string_view AText, TTagRule ARule) {

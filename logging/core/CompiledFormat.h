@@ -12,18 +12,18 @@ namespace didu {
 
 // The rules of the tag language, in the order the letters of a tag are tested.
 enum class TTagRule : uint8_t {
-  DigitDump,    // "HEX" or "BIN"
-  StreamText,   // "ST" or "PIC"
-  ByteSize,     // "BT"
-  DateTime,     // "DT"
-  Boolean,      // "B"
-  Array,        // "A"
-  Integer,      // "D" or "X"
-  Floating,     // "E", "G", "F", "N" or "M"
-  Pointer,      // "P"
-  String,       // "S"
-  Unsigned,     // "U"
-  Custom        // none of the above
+  DigitDump,   // "HEX" or "BIN"
+  StreamText,  // "ST" or "PIC"
+  ByteSize,    // "BT"
+  DateTime,    // "DT"
+  Boolean,     // "B"
+  Array,       // "A"
+  Integer,     // "D" or "X"
+  Floating,    // "E", "G", "F", "N" or "M"
+  Pointer,     // "P"
+  String,      // "S"
+  Unsigned,    // "U"
+  Custom       // none of the above
 };
 
 // Tags whose text is a single directive ("%s", "%d", "%u", in either case) render without

@@ -1,8 +1,9 @@
 // Timers and the diagnostic entries of level All: process, thread, memory, system,
 // locale, date-time and separator.
 #include <diduzedido/core/Logger.h>
-#include "rtl/Checked.h"
 #include <diduzedido/utils/LoggerUtils.h>
+
+#include "rtl/Checked.h"
 
 namespace didu {
 
@@ -13,12 +14,9 @@ constexpr std::string_view kSeparator = "---------------------------------------
 // entry would take an ID and show nothing.
 std::string_view DefaultTimerFormat(TQLXLoggerTimerMode AMode) {
   switch (AMode) {
-    case TQLXLoggerTimerMode::lsmTicks:
-      return "Elapsed ticks: {%d}";
-    case TQLXLoggerTimerMode::lsmMicroseconds:
-      return "Elapsed time: {%d} \u00B5s";
-    case TQLXLoggerTimerMode::lsmMilliseconds:
-      return "Elapsed time: {%d} ms";
+    case TQLXLoggerTimerMode::lsmTicks: return "Elapsed ticks: {%d}";
+    case TQLXLoggerTimerMode::lsmMicroseconds: return "Elapsed time: {%d} \u00B5s";
+    case TQLXLoggerTimerMode::lsmMilliseconds: return "Elapsed time: {%d} ms";
   }
   return {};
 }

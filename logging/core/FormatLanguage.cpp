@@ -1,11 +1,11 @@
-#include <diduzedido/core/FormatLanguage.h>
-
 #include <algorithm>
 #include <array>
 
+#include <diduzedido/core/FormatLanguage.h>
+#include <diduzedido/rtl/FormatFloat.h>
+
 #include "core/CompiledFormat.h"
 #include "core/FormatLanguageRules.h"
-#include <diduzedido/rtl/FormatFloat.h>
 #include "rtl/Utf16.h"
 
 namespace didu {

@@ -3,9 +3,10 @@
 
 #include <string>
 
-#include "core/CompiledFormat.h"
 #include <diduzedido/core/FormatLanguage.h>
 #include <diduzedido/rtl/Values.h>
+
+#include "core/CompiledFormat.h"
 
 namespace didu {
 

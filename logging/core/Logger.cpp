@@ -1,15 +1,15 @@
 // The logger's life, properties, indentation and level entry points.
-#include <diduzedido/core/Logger.h>
-#include <diduzedido/Version.h>
-
 #include <atomic>
 
+#include <diduzedido/Version.h>
+#include <diduzedido/core/Logger.h>
 #include <diduzedido/handlers/ConsoleOutputHandler.h>
-#include "rtl/Checked.h"
 #include <diduzedido/rtl/DateTime.h>
 #include <diduzedido/rtl/Reflection.h>
-#include "rtl/VirtualOverride.h"
 #include <diduzedido/utils/LoggerUtils.h>
+
+#include "rtl/Checked.h"
+#include "rtl/VirtualOverride.h"
 
 namespace didu {
 
@@ -90,35 +90,34 @@ void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLo
   SaveTimeCall();
 }
 
-#define DIDU_DEFINE_LEVEL_ENTRY_POINTS(Level)                                                                      \
-  void TQLXCustomLogger::Level(const TValue& AValue, const TQLXLoggerStringArray& APropertyNames,                  \
-                               const TQLXLoggerBaseValidationArray& AValidations) {                                \
-    Level(AValue, TQLXLoggerOutputParameters::Level(), APropertyNames, AValidations);                              \
-  }                                                                                                                \
-  void TQLXCustomLogger::Level(const TValue& AValue, const TQLXLoggerOutputParameters& AOutputParameters,          \
-                               const TQLXLoggerStringArray& APropertyNames,                                        \
-                               const TQLXLoggerBaseValidationArray& AValidations) {                                \
-    LogLevelCall(AValue, TQLXLoggerLogLevel::Level, AOutputParameters, APropertyNames, AValidations);             \
-  }                                                                                                                \
-  void TQLXCustomLogger::Level##Values(const TQLXLoggerValueArray& AValues,                                        \
-                                       const TQLXLoggerOutputParameters& AOutputParameters,                        \
-                                       const TQLXLoggerStringArray& APropertyNames,                                \
-                                       const TQLXLoggerBaseValidationArray& AValidations) {                        \
-    for (const TValue& value : AValues) Level(value, AOutputParameters, APropertyNames, AValidations);             \
-  }                                                                                                                \
-  void TQLXCustomLogger::Level##Values(const TQLXLoggerValueArray& AValues,                                        \
-                                       const TQLXLoggerStringArray& APropertyNames,                                \
-                                       const TQLXLoggerBaseValidationArray& AValidations) {                        \
-    Level##Values(AValues, TQLXLoggerOutputParameters::Level(), APropertyNames, AValidations);                     \
-  }                                                                                                                \
-  void TQLXCustomLogger::Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues,              \
-                                       const TQLXLoggerOutputParameters& AOutputParameters,                        \
-                                       const TQLXLoggerBaseValidationArray& AValidations) {                        \
-    LogLevelFormatCall(AFormat, AValues, TQLXLoggerLogLevel::Level, AOutputParameters, AValidations);              \
-  }                                                                                                                \
-  void TQLXCustomLogger::Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues,              \
-                                       const TQLXLoggerBaseValidationArray& AValidations) {                        \
-    Level##Format(AFormat, AValues, TQLXLoggerOutputParameters::Level(), AValidations);                            \
+#define DIDU_DEFINE_LEVEL_ENTRY_POINTS(Level)                                                             \
+  void TQLXCustomLogger::Level(const TValue& AValue, const TQLXLoggerStringArray& APropertyNames,         \
+                               const TQLXLoggerBaseValidationArray& AValidations) {                       \
+    Level(AValue, TQLXLoggerOutputParameters::Level(), APropertyNames, AValidations);                     \
+  }                                                                                                       \
+  void TQLXCustomLogger::Level(const TValue& AValue, const TQLXLoggerOutputParameters& AOutputParameters, \
+                               const TQLXLoggerStringArray& APropertyNames,                               \
+                               const TQLXLoggerBaseValidationArray& AValidations) {                       \
+    LogLevelCall(AValue, TQLXLoggerLogLevel::Level, AOutputParameters, APropertyNames, AValidations);     \
+  }                                                                                                       \
+  void TQLXCustomLogger::Level##Values(                                                                   \
+      const TQLXLoggerValueArray& AValues, const TQLXLoggerOutputParameters& AOutputParameters,           \
+      const TQLXLoggerStringArray& APropertyNames, const TQLXLoggerBaseValidationArray& AValidations) {   \
+    for (const TValue& value : AValues) Level(value, AOutputParameters, APropertyNames, AValidations);    \
+  }                                                                                                       \
+  void TQLXCustomLogger::Level##Values(const TQLXLoggerValueArray& AValues,                               \
+                                       const TQLXLoggerStringArray& APropertyNames,                       \
+                                       const TQLXLoggerBaseValidationArray& AValidations) {               \
+    Level##Values(AValues, TQLXLoggerOutputParameters::Level(), APropertyNames, AValidations);            \
+  }                                                                                                       \
+  void TQLXCustomLogger::Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues,     \
+                                       const TQLXLoggerOutputParameters& AOutputParameters,               \
+                                       const TQLXLoggerBaseValidationArray& AValidations) {               \
+    LogLevelFormatCall(AFormat, AValues, TQLXLoggerLogLevel::Level, AOutputParameters, AValidations);     \
+  }                                                                                                       \
+  void TQLXCustomLogger::Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues,     \
+                                       const TQLXLoggerBaseValidationArray& AValidations) {               \
+    Level##Format(AFormat, AValues, TQLXLoggerOutputParameters::Level(), AValidations);                   \
   }
 
 DIDU_DEFINE_LEVEL_ENTRY_POINTS(Info)

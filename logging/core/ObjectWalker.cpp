@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include <diduzedido/core/Logger.h>
+
 #include "rtl/Utf16.h"
 
 namespace didu {
@@ -19,10 +20,8 @@ bool IsUnsupportedKind(const TRttiType* AType) {
     case TTypeKind::tkMethod:
     case TTypeKind::tkInterface:
     case TTypeKind::tkClassRef:
-    case TTypeKind::tkProcedure:
-      return true;
-    default:
-      return false;
+    case TTypeKind::tkProcedure: return true;
+    default: return false;
   }
 }
 
@@ -45,8 +44,7 @@ bool HoldsFilterFor(TQLXLoggerFilters AFilters, const TRttiMember& AMember) {
     case TMemberVisibility::mvPublished:
       return AFilters.Contains(attributed ? TQLXLoggerFilter::lfPublishedWithAttributes
                                           : TQLXLoggerFilter::lfPublished);
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -136,8 +134,8 @@ void TQLXCustomLogger::LogRecord(const TValue& AValue, const std::string& AValue
   for (const auto& field : type->GetFields()) {
     if (!CanLogField(field.get(), useFilters, filters)) continue;
     if (!HoldsFilterFor(FFilters, *field) || (useFilters && !HoldsFilterFor(filters, *field))) continue;
-    LogInternalValue(field->GetValue(data), field->Name(), ALogLevel, AOutputParameters, APropertyNames,
-                     AValidations, field->GetAttributes(), AID + "." + std::to_string(index));
+    LogInternalValue(field->GetValue(data), field->Name(), ALogLevel, AOutputParameters, APropertyNames, AValidations,
+                     field->GetAttributes(), AID + "." + std::to_string(index));
     ++index;
   }
 }

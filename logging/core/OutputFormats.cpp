@@ -1,5 +1,4 @@
 #include <diduzedido/core/OutputFormats.h>
-
 #include <diduzedido/rtl/Reflection.h>
 
 namespace didu {

@@ -1,7 +1,8 @@
 // Rendering an entry's pieces, and the time bookkeeping behind its time stamp.
 #include <diduzedido/core/Logger.h>
-#include "rtl/VirtualOverride.h"
 #include <diduzedido/utils/LoggerUtils.h>
+
+#include "rtl/VirtualOverride.h"
 #include "utils/Stopwatch.h"
 
 namespace didu {
@@ -16,17 +17,13 @@ bool IsDeltaMode(TQLXLoggerTimeStampOutputMode AMode) noexcept {
 
 const char* TimeStampFormatOf(TQLXLoggerTimeStampOutputMode AMode) noexcept {
   switch (AMode) {
-    case TQLXLoggerTimeStampOutputMode::tsomDateTime:
-      return "[{%dt}]";
+    case TQLXLoggerTimeStampOutputMode::tsomDateTime: return "[{%dt}]";
     case TQLXLoggerTimeStampOutputMode::tsomMilliseconds:
-    case TQLXLoggerTimeStampOutputMode::tsomMillisecondsDelta:
-      return "[{%d} ms]";
+    case TQLXLoggerTimeStampOutputMode::tsomMillisecondsDelta: return "[{%d} ms]";
     case TQLXLoggerTimeStampOutputMode::tsomMicroseconds:
-    case TQLXLoggerTimeStampOutputMode::tsomMicrosecondsDelta:
-      return "[{%d} \u00B5s]";
+    case TQLXLoggerTimeStampOutputMode::tsomMicrosecondsDelta: return "[{%d} \u00B5s]";
     case TQLXLoggerTimeStampOutputMode::tsomTicks:
-    case TQLXLoggerTimeStampOutputMode::tsomTicksDelta:
-      return "[{%d} ticks]";
+    case TQLXLoggerTimeStampOutputMode::tsomTicksDelta: return "[{%d} ticks]";
   }
   return "[{%dt}]";
 }
@@ -55,8 +52,8 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
                              &entry.MemoryUsageOutput, &entry.LogLevelOutput})
     piece->clear();
   if (FOutputs.Contains(TQLXLoggerOutput::loTimeStamp)) {
-    const TValue stamp = FTimeStampOutputMode == TQLXLoggerTimeStampOutputMode::tsomDateTime ? TValue(entry.TimeStamp)
-                                                                                              : TValue(FTime);
+    const TValue stamp =
+        FTimeStampOutputMode == TQLXLoggerTimeStampOutputMode::tsomDateTime ? TValue(entry.TimeStamp) : TValue(FTime);
     RenderPiece(entry.TimeStampOutput, formats.TimeStampFormat(), stamp);
   }
   if (FOutputs.Contains(TQLXLoggerOutput::loProcessID))
@@ -127,13 +124,10 @@ void TQLXCustomLogger::SetTimeStampOutputMode(TQLXLoggerTimeStampOutputMode AVal
 TQLXLoggerTimerMode TQLXCustomLogger::TimeStampTimerMode() const noexcept {
   switch (FTimeStampOutputMode) {
     case TQLXLoggerTimeStampOutputMode::tsomMilliseconds:
-    case TQLXLoggerTimeStampOutputMode::tsomMillisecondsDelta:
-      return TQLXLoggerTimerMode::lsmMilliseconds;
+    case TQLXLoggerTimeStampOutputMode::tsomMillisecondsDelta: return TQLXLoggerTimerMode::lsmMilliseconds;
     case TQLXLoggerTimeStampOutputMode::tsomMicroseconds:
-    case TQLXLoggerTimeStampOutputMode::tsomMicrosecondsDelta:
-      return TQLXLoggerTimerMode::lsmMicroseconds;
-    default:
-      return TQLXLoggerTimerMode::lsmTicks;
+    case TQLXLoggerTimeStampOutputMode::tsomMicrosecondsDelta: return TQLXLoggerTimerMode::lsmMicroseconds;
+    default: return TQLXLoggerTimerMode::lsmTicks;
   }
 }
 
@@ -152,9 +146,7 @@ int64_t TQLXCustomLogger::GetInternalTime(TQLXLoggerTimerMode AMode) {
   return TicksToTimerUnits(ticks, AMode);
 }
 
-void TQLXCustomLogger::StartInternalTimer() {
-  FStopWatch = TInternalStopwatch{0, true, MonotonicNanoseconds()};
-}
+void TQLXCustomLogger::StartInternalTimer() { FStopWatch = TInternalStopwatch{0, true, MonotonicNanoseconds()}; }
 
 void TQLXCustomLogger::StopInternalTimer() {
   if (!FStopWatch.Running) return;

@@ -1,11 +1,11 @@
-#include <diduzedido/core/Validations.h>
-
 #include <cmath>
 #include <string_view>
 
+#include <diduzedido/core/Validations.h>
 #include <diduzedido/rtl/DateTime.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
+
 #include "rtl/Utf16.h"
 
 namespace didu {
@@ -164,10 +164,8 @@ bool QLXLoggerStringValidation::Validate(const TValue& AValue) const {
   if (AValue.IsEmpty()) return false;
   const std::string text = TextOf(AValue);
   switch (FValidationType) {
-    case TQLXLoggerStringValidationType::svtContains:
-      return text.find(FValue) != std::string::npos;
-    case TQLXLoggerStringValidationType::svtEquals:
-      return text == FValue;
+    case TQLXLoggerStringValidationType::svtContains: return text.find(FValue) != std::string::npos;
+    case TQLXLoggerStringValidationType::svtEquals: return text == FValue;
   }
   return false;
 }

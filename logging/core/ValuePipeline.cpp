@@ -1,16 +1,15 @@
 // From a value to a dispatched entry: dispatch by kind, validations, the entry record.
-#include "core/EntryScratch.h"
 #include <diduzedido/core/Logger.h>
-#include "rtl/CaseFolding.h"
 #include <diduzedido/utils/LoggerUtils.h>
+
+#include "core/EntryScratch.h"
+#include "rtl/CaseFolding.h"
 
 namespace didu {
 
 namespace {
 
-bool IsException(const TValue& AValue) {
-  return dynamic_cast<const didu::Exception*>(AValue.AsObject()) != nullptr;
-}
+bool IsException(const TValue& AValue) { return dynamic_cast<const didu::Exception*>(AValue.AsObject()) != nullptr; }
 
 // Leading and trailing characters of code 32 or below removed.
 std::string_view TrimControls(std::string_view AText) {

@@ -1,7 +1,6 @@
-#include <diduzedido/handlers/BaseOutputHandler.h>
-
 #include <mutex>
 
+#include <diduzedido/handlers/BaseOutputHandler.h>
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LoggerUtils.h>
 

@@ -1,5 +1,4 @@
 #include <diduzedido/handlers/ConsoleOutputHandler.h>
-
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LoggerUtils.h>
 

@@ -1,5 +1,3 @@
-#include <diduzedido/handlers/CustomFileOutputHandler.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include <diduzedido/handlers/CustomFileOutputHandler.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/rtl/Streams.h>

@@ -1,7 +1,8 @@
 // The handlers' own keys in an INI configuration file.
-#include "config/HandlerSections.h"
 #include <diduzedido/handlers/BaseOutputHandler.h>
 #include <diduzedido/handlers/CustomFileOutputHandler.h>
+
+#include "config/HandlerSections.h"
 #include "rtl/IniFiles.h"
 
 namespace didu {

@@ -1,7 +1,8 @@
 // The handlers' own values in a registry key below the logger's key.
-#include "config/HandlerSections.h"
 #include <diduzedido/handlers/BaseOutputHandler.h>
 #include <diduzedido/handlers/CustomFileOutputHandler.h>
+
+#include "config/HandlerSections.h"
 #include "rtl/Registry.h"
 
 namespace didu {

@@ -2,12 +2,13 @@
 #include <string>
 #include <string_view>
 
+#include <diduzedido/handlers/BaseOutputHandler.h>
+#include <diduzedido/rtl/Streams.h>
+
 #include "config/HandlerSections.h"
 #include "core/ConfigurationSavers.h"
-#include <diduzedido/handlers/BaseOutputHandler.h>
 #include "rtl/ComponentStream.h"
 #include "rtl/PosixFile.h"
-#include <diduzedido/rtl/Streams.h>
 
 namespace didu {
 

@@ -1,7 +1,6 @@
-#include <diduzedido/handlers/TextOutputHandler.h>
-
 #include <utility>
 
+#include <diduzedido/handlers/TextOutputHandler.h>
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LoggerUtils.h>
 

@@ -14,9 +14,7 @@ locale_t Utf8CaseLocale() {
   return locale;
 }
 
-char AsciiUpperChar(char AChar) {
-  return AChar >= 'a' && AChar <= 'z' ? static_cast<char>(AChar - 'a' + 'A') : AChar;
-}
+char AsciiUpperChar(char AChar) { return AChar >= 'a' && AChar <= 'z' ? static_cast<char>(AChar - 'a' + 'A') : AChar; }
 
 }  // namespace
 

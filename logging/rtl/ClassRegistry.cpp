@@ -1,11 +1,11 @@
-#include <diduzedido/rtl/ClassRegistry.h>
-
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
+#include <diduzedido/rtl/ClassRegistry.h>
 #include <diduzedido/rtl/Exceptions.h>
+
 #include "rtl/Utf16.h"
 
 namespace didu {

@@ -1,7 +1,6 @@
-#include <diduzedido/rtl/Classes.h>
-
 #include <algorithm>
 
+#include <diduzedido/rtl/Classes.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
 

@@ -1,7 +1,7 @@
-#include <diduzedido/rtl/CodePage.h>
-
 #include <array>
 #include <cstdint>
+
+#include <diduzedido/rtl/CodePage.h>
 
 #include "rtl/Utf16.h"
 
@@ -48,7 +48,8 @@ constexpr auto kDecodeTable = [] {
 constexpr char32_t kEncodeLimit = 0x2200;
 constexpr auto kEncodeTable = [] {
   std::array<uint8_t, kEncodeLimit> table{};
-  for (int byte = 1; byte < 256; ++byte) table[ByteToCodePoint(static_cast<uint8_t>(byte))] = static_cast<uint8_t>(byte);
+  for (int byte = 1; byte < 256; ++byte)
+    table[ByteToCodePoint(static_cast<uint8_t>(byte))] = static_cast<uint8_t>(byte);
   return table;
 }();
 

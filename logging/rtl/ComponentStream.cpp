@@ -6,14 +6,15 @@
 #include <type_traits>
 #include <utility>
 
-#include "rtl/Checked.h"
 #include <diduzedido/rtl/Classes.h>
 #include <diduzedido/rtl/CodePage.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Streams.h>
 #include <diduzedido/rtl/TypeInfo.h>
-#include "rtl/Utf16.h"
 #include <diduzedido/rtl/Values.h>
+
+#include "rtl/Checked.h"
+#include "rtl/Utf16.h"
 
 namespace didu {
 
@@ -135,8 +136,7 @@ bool IsKnownTag(TValueType AType) {
     case TValueType::vaIdent:
     case TValueType::vaFalse:
     case TValueType::vaTrue:
-    case TValueType::vaSet:
-      return true;
+    case TValueType::vaSet: return true;
   }
   return false;
 }
@@ -434,9 +434,9 @@ size_t TComponentReader::StringLength(size_t AUnitSize, const TComponent& AOwner
   const uint64_t bytes = uint64_t{units} * AUnitSize;
   if (bytes > MaxStringBytes) {
     FStream.Seek(static_cast<int64_t>(bytes), TSeekOrigin::soCurrent);
-    RaisePropertyError(AOwner, APath,
-                       FormatMessage(messages::SStreamStringTooLong,
-                                     {std::to_string(bytes), std::to_string(MaxStringBytes)}));
+    RaisePropertyError(
+        AOwner, APath,
+        FormatMessage(messages::SStreamStringTooLong, {std::to_string(bytes), std::to_string(MaxStringBytes)}));
   }
   return units;
 }
@@ -452,12 +452,8 @@ TStreamValue TComponentReader::ReadValue(TValueType AType, const TComponent& AOw
     // The short and long string tags are meant for ASCII; other bytes in them are taken
     // as the ANSI code page.
     case TValueType::vaString: value.Text = AnsiToUtf8(ReadBytes(ReadByte())); break;
-    case TValueType::vaLString:
-      value.Text = AnsiToUtf8(ReadBytes(StringLength(1, AOwner, APath)));
-      break;
-    case TValueType::vaUTF8String:
-      value.Text = ValidUtf8(ReadBytes(StringLength(1, AOwner, APath)));
-      break;
+    case TValueType::vaLString: value.Text = AnsiToUtf8(ReadBytes(StringLength(1, AOwner, APath))); break;
+    case TValueType::vaUTF8String: value.Text = ValidUtf8(ReadBytes(StringLength(1, AOwner, APath))); break;
     case TValueType::vaWString: {
       const size_t units = StringLength(2, AOwner, APath);
       const std::string bytes = ReadBytes(units * 2);

@@ -1,10 +1,9 @@
-#include <diduzedido/rtl/Conversions.h>
-
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <type_traits>
 
+#include <diduzedido/rtl/Conversions.h>
 #include <diduzedido/rtl/Exceptions.h>
 
 namespace didu {
@@ -59,8 +58,7 @@ bool TryParseSigned(std::string_view AText, T& AValue) noexcept {
   // written by the platform expect; decimal text is range-checked.
   const uint64_t unsignedMax = static_cast<uint64_t>(std::numeric_limits<std::make_unsigned_t<T>>::max());
   uint64_t magnitude;
-  if (!ParseMagnitude(AText, pos, negative ? max + 1 : max, negative ? max + 1 : unsignedMax, magnitude))
-    return false;
+  if (!ParseMagnitude(AText, pos, negative ? max + 1 : max, negative ? max + 1 : unsignedMax, magnitude)) return false;
   // Two's complement negation in the unsigned type gives the minimum without overflow.
   AValue = static_cast<T>(negative ? ~magnitude + 1 : magnitude);
   return true;

@@ -1,5 +1,3 @@
-#include <diduzedido/rtl/DateTime.h>
-
 #include <time.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include <diduzedido/rtl/DateTime.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/FormatFloat.h>
 

@@ -21,8 +21,8 @@ void OutputDebugString(std::string_view AMessage);
 using TDebugOutputSink = std::function<void(std::string_view AMessage)>;
 
 // Diverts OutputDebugString to ASink for the lifetime of this object and restores the
-// previous sink afterwards; an empty sink discards the messages. Scopes nest. Meant for tests: install and remove it while no
-// other thread is writing to the channel.
+// previous sink afterwards; an empty sink discards the messages. Scopes nest. Meant for tests: install and remove it
+// while no other thread is writing to the channel.
 class TScopedDebugOutputSink {
  public:
   explicit TScopedDebugOutputSink(TDebugOutputSink ASink);

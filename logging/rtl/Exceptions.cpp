@@ -1,6 +1,6 @@
-#include <diduzedido/rtl/Exceptions.h>
-
 #include <cstring>
+
+#include <diduzedido/rtl/Exceptions.h>
 
 namespace didu {
 

@@ -1,12 +1,12 @@
-#include <diduzedido/rtl/Format.h>
-
 #include <algorithm>
 #include <charconv>
 #include <limits>
 
 #include <diduzedido/rtl/Conversions.h>
 #include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Format.h>
 #include <diduzedido/rtl/FormatFloat.h>
+
 #include "rtl/Utf16.h"
 
 namespace didu {

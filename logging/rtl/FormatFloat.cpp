@@ -1,5 +1,3 @@
-#include <diduzedido/rtl/FormatFloat.h>
-
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -7,6 +5,7 @@
 #include <cmath>
 
 #include <diduzedido/rtl/Conversions.h>
+#include <diduzedido/rtl/FormatFloat.h>
 
 namespace didu {
 

@@ -1,5 +1,3 @@
-#include <diduzedido/rtl/FormatSettings.h>
-
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -8,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <diduzedido/rtl/FormatSettings.h>
 
 namespace didu {
 

@@ -12,9 +12,10 @@
 #include <iterator>
 #include <mutex>
 
-#include "rtl/CaseFolding.h"
 #include <diduzedido/rtl/Conversions.h>
 #include <diduzedido/rtl/Exceptions.h>
+
+#include "rtl/CaseFolding.h"
 #include "rtl/PosixFile.h"
 #include "rtl/ThreadFileScopes.h"
 #include "rtl/Utf16.h"
@@ -40,8 +41,7 @@ std::string_view TrimBlanks(std::string_view AText) {
 }
 
 bool IsQuoted(std::string_view AValue) {
-  return AValue.size() >= 2 && (AValue.front() == '"' || AValue.front() == '\'') &&
-         AValue.back() == AValue.front();
+  return AValue.size() >= 2 && (AValue.front() == '"' || AValue.front() == '\'') && AValue.back() == AValue.front();
 }
 
 std::string_view Unquote(std::string_view AValue) {
@@ -50,8 +50,7 @@ std::string_view Unquote(std::string_view AValue) {
 
 // The text that reads back as AValue: quoted when trimming or unquoting would change it.
 std::string EncodeValue(std::string_view AValue) {
-  const bool quote =
-      !AValue.empty() && (IsBlank(AValue.front()) || IsBlank(AValue.back()) || IsQuoted(AValue));
+  const bool quote = !AValue.empty() && (IsBlank(AValue.front()) || IsBlank(AValue.back()) || IsQuoted(AValue));
   if (!quote) return std::string(AValue);
   // Built front to back: GCC 12 at -O3 reports a bogus -Wrestrict for a literal + a temporary.
   std::string quoted(1, '"');
@@ -73,9 +72,8 @@ void CheckStorable(std::string_view ASection, std::string_view AKey, std::string
     RaiseUnstorable("INI section names must not be empty or hold line breaks: '%s'", ASection);
   if (AKey.empty() || HasLineBreak(AKey) || AKey.find('=') != std::string_view::npos || AKey.front() == '[' ||
       AKey.front() == ';')
-    RaiseUnstorable(
-        "INI key names must not be empty, hold \"=\" or line breaks, or start with \"[\" or \";\": '%s'",
-        AKey);
+    RaiseUnstorable("INI key names must not be empty, hold \"=\" or line breaks, or start with \"[\" or \";\": '%s'",
+                    AKey);
   if (HasLineBreak(AValue)) RaiseUnstorable("INI values must not hold line breaks (key '%s')", AKey);
 }
 
@@ -167,9 +165,7 @@ std::vector<std::string> TIniDocument::SectionNames() const {
   return names;
 }
 
-bool TIniDocument::HasSection(std::string_view ASection) const {
-  return FindSection(LookupFold(ASection)) != nullptr;
-}
+bool TIniDocument::HasSection(std::string_view ASection) const { return FindSection(LookupFold(ASection)) != nullptr; }
 
 std::vector<std::string> TIniDocument::KeyNames(std::string_view ASection) const {
   std::vector<std::string> names;
@@ -268,9 +264,8 @@ struct TFileStamp {
     return {true, AStat.st_dev, AStat.st_ino, AStat.st_size, AStat.st_mtim};
   }
   bool operator==(const TFileStamp& AOther) const {
-    return Exists == AOther.Exists && Device == AOther.Device && Inode == AOther.Inode &&
-           Size == AOther.Size && Modified.tv_sec == AOther.Modified.tv_sec &&
-           Modified.tv_nsec == AOther.Modified.tv_nsec;
+    return Exists == AOther.Exists && Device == AOther.Device && Inode == AOther.Inode && Size == AOther.Size &&
+           Modified.tv_sec == AOther.Modified.tv_sec && Modified.tv_nsec == AOther.Modified.tv_nsec;
   }
 };
 
@@ -381,12 +376,9 @@ struct TIniChange {
 
   bool ApplyTo(TIniDocument& ADocument) const {
     switch (Kind) {
-      case TKind::SetValue:
-        return ADocument.SetValue(Section, Key, Value);
-      case TKind::DeleteKey:
-        return ADocument.DeleteKey(Section, Key);
-      case TKind::EraseSection:
-        return ADocument.EraseSection(Section);
+      case TKind::SetValue: return ADocument.SetValue(Section, Key, Value);
+      case TKind::DeleteKey: return ADocument.DeleteKey(Section, Key);
+      case TKind::EraseSection: return ADocument.EraseSection(Section);
     }
     return false;
   }
@@ -484,8 +476,7 @@ struct TIniFile::TCache {
   }
 };
 
-TIniFile::TIniFile(std::string AFileName)
-    : FFileName(std::move(AFileName)), FCache(std::make_unique<TCache>()) {}
+TIniFile::TIniFile(std::string AFileName) : FFileName(std::move(AFileName)), FCache(std::make_unique<TCache>()) {}
 
 TIniFile::~TIniFile() = default;
 
@@ -521,8 +512,7 @@ void TIniFile::Modify(const TIniChange& AChange) {
   FCache->Remember(std::move(written.Document), written.Stamp);
 }
 
-std::string TIniFile::ReadString(std::string_view ASection, std::string_view AIdent,
-                                 std::string_view ADefault) const {
+std::string TIniFile::ReadString(std::string_view ASection, std::string_view AIdent, std::string_view ADefault) const {
   const std::optional<std::string> value = Document()->Value(ASection, AIdent);
   return value ? std::string(Utf16Left(*value, MaxValueLength)) : std::string(ADefault);
 }

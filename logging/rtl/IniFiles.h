@@ -19,8 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "rtl/CaseFolding.h"
 #include <diduzedido/rtl/Object.h>
+
+#include "rtl/CaseFolding.h"
 
 namespace didu {
 

@@ -95,8 +95,7 @@ std::optional<std::string> AssignedValue(std::string_view ALine, std::string_vie
 // Resolves the two value forms xdg-user-dirs writes; anything else is not understood.
 std::optional<std::string> ResolveUserDir(const std::string& AValue) {
   for (std::string_view home : {"$HOME", "${HOME}"}) {
-    if (AValue.compare(0, home.size(), home) == 0 &&
-        (AValue.size() == home.size() || AValue[home.size()] == '/')) {
+    if (AValue.compare(0, home.size(), home) == 0 && (AValue.size() == home.size() || AValue[home.size()] == '/')) {
       std::string_view rest = std::string_view(AValue).substr(home.size());
       if (rest.find_first_not_of('/') == std::string_view::npos) return HomeFolder();
       return WithoutTrailingSlashes(Join(HomeFolder(), rest.substr(rest.find_first_not_of('/'))));

@@ -94,8 +94,7 @@ std::string ResolveLinks(std::string APath) {
     if (length < 0 || static_cast<size_t>(length) >= target.size()) return APath;
     target.resize(static_cast<size_t>(length));
     const size_t slash = APath.rfind('/');
-    APath =
-        target.starts_with('/') || slash == std::string::npos ? target : APath.substr(0, slash + 1) + target;
+    APath = target.starts_with('/') || slash == std::string::npos ? target : APath.substr(0, slash + 1) + target;
   }
   return APath;
 }
@@ -142,16 +141,14 @@ int ReplaceFileAt(int ADirectory, const std::string& AName, std::string_view ABy
   TUniqueFd file;
   for (int attempt = 0; attempt < kAttempts && !file.Valid(); ++attempt) {
     temporary = TemporaryName(AName);
-    file = TUniqueFd(
-        ::openat(ADirectory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    file = TUniqueFd(::openat(ADirectory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
     if (!file.Valid() && errno != EEXIST) return errno;
   }
   if (!file.Valid()) return EEXIST;
   struct stat status {};
   int error = 0;
   if (AMode) ::fchmod(file.Get(), *AMode);  // keep the file's permissions; best effort
-  if ((error = WriteAll(file.Get(), ABytes.data(), ABytes.size())) == 0 && ::fsync(file.Get()) != 0)
-    error = errno;
+  if ((error = WriteAll(file.Get(), ABytes.data(), ABytes.size())) == 0 && ::fsync(file.Get()) != 0) error = errno;
   if (error == 0 && ::fstat(file.Get(), &status) != 0) error = errno;
   if (error == 0 && ::close(file.Release()) != 0) error = errno;
   if (error == 0 && ::renameat(ADirectory, temporary.c_str(), ADirectory, AName.c_str()) != 0) error = errno;
@@ -191,8 +188,7 @@ void RaiseCreateError(std::string_view AFileName, int AErrorCode) {
 }
 
 void RaiseOpenError(std::string_view AFileName, int AErrorCode) {
-  throw EFOpenError(
-      FormatMessage(messages::SFOpenErrorEx, {ExpandFileName(AFileName), SysErrorMessage(AErrorCode)}));
+  throw EFOpenError(FormatMessage(messages::SFOpenErrorEx, {ExpandFileName(AFileName), SysErrorMessage(AErrorCode)}));
 }
 
 }  // namespace didu

@@ -1,6 +1,5 @@
 #include "rtl/Registry.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +11,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "rtl/CaseFolding.h"
+#include <sqlite3.h>
+
 #include <diduzedido/rtl/Exceptions.h>
+
+#include "rtl/CaseFolding.h"
 #include "rtl/Paths.h"
 #include "rtl/PosixFile.h"
 #include "rtl/ThreadFileScopes.h"
@@ -245,8 +247,8 @@ class TRegistry::TStore {
 
   // Follows ANames down from ABase, creating the missing keys when ACreate. Runs inside the
   // caller's transaction; answers nothing, with the reason in AReason, when a key is missing.
-  std::optional<TResolvedKey> Walk(TResolvedKey ABase, const std::vector<std::string_view>& ANames,
-                                   bool ACreate, std::string& AReason) {
+  std::optional<TResolvedKey> Walk(TResolvedKey ABase, const std::vector<std::string_view>& ANames, bool ACreate,
+                                   std::string& AReason) {
     if (ABase.Id != kRootKeyId && !KeyAlive(ABase.Id)) {
       AReason = "The open key has been deleted";
       return std::nullopt;
@@ -293,10 +295,9 @@ class TRegistry::TStore {
   // been deleted fails on the foreign key.
   template <typename TData>
   void WriteValue(int64_t AKey, std::string_view AName, int64_t AType, const TData& AData) {
-    TStatement upsert(
-        FDb,
-        "INSERT INTO reg_value(key_id, name, name_fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
-        " ON CONFLICT(key_id, name_fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+    TStatement upsert(FDb,
+                      "INSERT INTO reg_value(key_id, name, name_fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
+                      " ON CONFLICT(key_id, name_fold) DO UPDATE SET type = excluded.type, data = excluded.data");
     upsert.Bind(1, AKey).Bind(2, AName).Bind(3, FoldNameCase(AName)).Bind(4, AType).Bind(5, AData);
     upsert.Step();
   }
@@ -359,8 +360,7 @@ class TRegistry::TStore {
     // "./" keeps SQLite from reading a relative name such as "file:x" as a URI.
     const std::string name = FPath.starts_with('/') ? FPath : "./" + FPath;
     sqlite3* db = nullptr;
-    const int result =
-        sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int result = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result != SQLITE_OK) {
       const std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(result);
       sqlite3_close_v2(db);
@@ -390,8 +390,8 @@ class TRegistry::TStore {
     if (version == 0)
       Execute(FDb, kCreateSchema);
     else if (version != kSchemaVersion)
-      throw TStoreError(FPath + ": the store has schema version " + std::to_string(version) +
-                        ", this library knows " + std::to_string(kSchemaVersion));
+      throw TStoreError(FPath + ": the store has schema version " + std::to_string(version) + ", this library knows " +
+                        std::to_string(kSchemaVersion));
     transaction.Commit();
   }
 
@@ -525,11 +525,15 @@ bool TRegistry::DeleteKey(std::string_view AKey) {
 
 template <typename TList>
 std::vector<std::string> TRegistry::ListNames(TList&& AList) {
-  return RaiseOnStoreError([&] { return FormatMessage(kStoreReadError, {FStorePath, FLastErrorMsg}); },
-                           FLastErrorMsg, [&] {
-                             if (FCurrentKey.Id == 0 || !Store().Ready(false)) return std::vector<std::string>();
-                             return AList(Store(), FCurrentKey.Id);
-                           });
+  return RaiseOnStoreError(
+      [&] {
+        return FormatMessage(kStoreReadError, {FStorePath, FLastErrorMsg});
+      },
+      FLastErrorMsg,
+      [&] {
+        if (FCurrentKey.Id == 0 || !Store().Ready(false)) return std::vector<std::string>();
+        return AList(Store(), FCurrentKey.Id);
+      });
 }
 
 std::vector<std::string> TRegistry::GetKeyNames() {
@@ -593,16 +597,11 @@ TRegDataType TRegistry::GetDataType(std::string_view AName) {
   const std::optional<TValueRow> value = FindValue(AName);
   if (!value) return TRegDataType::rdUnknown;
   switch (value->Type) {
-    case kRegSz:
-      return TRegDataType::rdString;
-    case kRegExpandSz:
-      return TRegDataType::rdExpandString;
-    case kRegDword:
-      return TRegDataType::rdInteger;
-    case kRegBinary:
-      return TRegDataType::rdBinary;
-    default:
-      return TRegDataType::rdUnknown;
+    case kRegSz: return TRegDataType::rdString;
+    case kRegExpandSz: return TRegDataType::rdExpandString;
+    case kRegDword: return TRegDataType::rdInteger;
+    case kRegBinary: return TRegDataType::rdBinary;
+    default: return TRegDataType::rdUnknown;
   }
 }
 
@@ -614,9 +613,7 @@ std::string TRegistry::ReadString(std::string_view AName) {
   return value->Text;
 }
 
-void TRegistry::WriteString(std::string_view AName, std::string_view AValue) {
-  WriteValue(AName, kRegSz, AValue);
-}
+void TRegistry::WriteString(std::string_view AName, std::string_view AValue) { WriteValue(AName, kRegSz, AValue); }
 
 int32_t TRegistry::ReadInteger(std::string_view AName) {
   const std::optional<TValueRow> value = FindValue(AName);

@@ -1,5 +1,3 @@
-#include <diduzedido/rtl/Resources.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -7,6 +5,8 @@
 #include <string>
 
 #include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Resources.h>
+
 #include "rtl/Utf16.h"
 
 namespace didu {
@@ -80,7 +80,9 @@ TResourceStream::TResourceStream(std::string_view AResourceName) {
   FData = *data;
 }
 
-int64_t TResourceStream::Read(void* ABuffer, int64_t ACount) { return ReadFromMemory(FData, FPosition, ABuffer, ACount); }
+int64_t TResourceStream::Read(void* ABuffer, int64_t ACount) {
+  return ReadFromMemory(FData, FPosition, ABuffer, ACount);
+}
 
 int64_t TResourceStream::Write(const void*, int64_t) { RaiseReadOnlyError(); }
 

@@ -1,5 +1,3 @@
-#include <diduzedido/rtl/Streams.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +7,11 @@
 #include <cstring>
 #include <functional>
 
-#include "rtl/Checked.h"
 #include <diduzedido/rtl/CodePage.h>
 #include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Streams.h>
+
+#include "rtl/Checked.h"
 #include "rtl/PosixFile.h"
 #include "rtl/Utf16.h"
 
@@ -23,9 +23,7 @@ constexpr int64_t kCopyBlockSize = 1 << 20;
 
 [[noreturn]] void RaiseReadError() { throw EReadError(std::string(messages::SReadError)); }
 [[noreturn]] void RaiseWriteError() { throw EWriteError(std::string(messages::SWriteError)); }
-[[noreturn]] void RaiseOutOfRange() {
-  throw EArgumentOutOfRangeException(std::string(messages::SArgumentOutOfRange));
-}
+[[noreturn]] void RaiseOutOfRange() { throw EArgumentOutOfRangeException(std::string(messages::SArgumentOutOfRange)); }
 [[noreturn]] void RaiseSystemStreamError(int AErrorCode) { throw EStreamError(SysErrorMessage(AErrorCode)); }
 
 }  // namespace
@@ -95,8 +93,7 @@ std::vector<uint8_t> TStream::ReadAllBytes() {
 
 // ---- TMemoryStream ----
 
-int64_t TStream::ReadFromMemory(std::span<const uint8_t> AData, int64_t& APosition, void* ABuffer,
-                                int64_t ACount) {
+int64_t TStream::ReadFromMemory(std::span<const uint8_t> AData, int64_t& APosition, void* ABuffer, int64_t ACount) {
   const int64_t available = static_cast<int64_t>(AData.size()) - APosition;
   if (ACount <= 0 || available <= 0) return 0;
   const int64_t count = std::min(ACount, available);

@@ -1,5 +1,3 @@
-#include <diduzedido/rtl/TypeInfo.h>
-
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -7,8 +5,10 @@
 #include <shared_mutex>
 #include <unordered_map>
 
-#include "rtl/Utf16.h"
+#include <diduzedido/rtl/TypeInfo.h>
 #include <diduzedido/rtl/Values.h>
+
+#include "rtl/Utf16.h"
 
 namespace didu {
 

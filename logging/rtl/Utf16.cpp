@@ -113,8 +113,7 @@ std::string FromUtf16(std::u16string_view AText) {
   result.reserve(AText.size());
   for (size_t i = 0; i < AText.size(); ++i) {
     char32_t unit = AText[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 &&
-        AText[i + 1] <= 0xDFFF) {
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF) {
       unit = 0x10000 + ((unit - 0xD800) << 10) + (AText[i + 1] - 0xDC00);
       ++i;
     }

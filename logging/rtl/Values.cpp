@@ -1,11 +1,11 @@
-#include <diduzedido/rtl/Values.h>
-
 #include <cinttypes>
 #include <cstdio>
 
 #include <diduzedido/rtl/CodePage.h>
 #include <diduzedido/rtl/DateTime.h>
 #include <diduzedido/rtl/FormatFloat.h>
+#include <diduzedido/rtl/Values.h>
+
 #include "rtl/Utf16.h"
 
 namespace didu {
@@ -61,19 +61,14 @@ void TValue::RaiseInvalidCast() const { throw EInvalidCast(std::string(messages:
 bool TValue::IsEmpty() const noexcept {
   if (!FType) return true;
   switch (FType->Kind()) {
-    case TTypeKind::tkClass:
-      return FObject == nullptr;
-    case TTypeKind::tkClassRef:
-      return FClass == nullptr;
+    case TTypeKind::tkClass: return FObject == nullptr;
+    case TTypeKind::tkClassRef: return FClass == nullptr;
     case TTypeKind::tkMethod:
     case TTypeKind::tkPointer:
     case TTypeKind::tkProcedure:
-    case TTypeKind::tkInterface:
-      return FPointer == nullptr;
-    case TTypeKind::tkDynArray:
-      return GetArrayLength() == 0;
-    default:
-      return false;
+    case TTypeKind::tkInterface: return FPointer == nullptr;
+    case TTypeKind::tkDynArray: return GetArrayLength() == 0;
+    default: return false;
   }
 }
 
@@ -96,10 +91,8 @@ bool TValue::IsOrdinal() const noexcept {
     case TTypeKind::tkInt64:
     case TTypeKind::tkChar:
     case TTypeKind::tkWChar:
-    case TTypeKind::tkEnumeration:
-      return true;
-    default:
-      return false;
+    case TTypeKind::tkEnumeration: return true;
+    default: return false;
   }
 }
 
@@ -113,18 +106,14 @@ uint64_t TValue::AsSetBits() const {
   return static_cast<uint64_t>(FInt);
 }
 
-bool TValue::IsArray() const noexcept {
-  return Kind() == TTypeKind::tkArray || Kind() == TTypeKind::tkDynArray;
-}
+bool TValue::IsArray() const noexcept { return Kind() == TTypeKind::tkArray || Kind() == TTypeKind::tkDynArray; }
 
 bool TValue::IsString() const noexcept {
   const TTypeKind kind = Kind();
   return IsStringKind(kind) || kind == TTypeKind::tkChar || kind == TTypeKind::tkWChar;
 }
 
-bool TValue::IsIntegerKind() const noexcept {
-  return Kind() == TTypeKind::tkInteger || Kind() == TTypeKind::tkInt64;
-}
+bool TValue::IsIntegerKind() const noexcept { return Kind() == TTypeKind::tkInteger || Kind() == TTypeKind::tkInt64; }
 
 bool TValue::IsFloatCompatible() const noexcept { return Kind() == TTypeKind::tkFloat || IsIntegerKind(); }
 
@@ -142,12 +131,9 @@ bool TValue::IsObjectOf(const TRttiType* AClass) const noexcept {
 
 std::string TValue::AsString() const {
   switch (Kind()) {
-    case TTypeKind::tkUnknown:
-      return {};
-    case TTypeKind::tkChar:
-      return AnsiToUtf8(std::string(1, static_cast<char>(FInt)));
-    case TTypeKind::tkWChar:
-      return FromUtf16(std::u16string(1, static_cast<char16_t>(FInt)));
+    case TTypeKind::tkUnknown: return {};
+    case TTypeKind::tkChar: return AnsiToUtf8(std::string(1, static_cast<char>(FInt)));
+    case TTypeKind::tkWChar: return FromUtf16(std::u16string(1, static_cast<char16_t>(FInt)));
     default:
       if (!IsStringKind(Kind())) RaiseInvalidCast();
       return FString;
@@ -165,10 +151,8 @@ std::string TValue::ToString() const {
     case TTypeKind::tkUString:
     case TTypeKind::tkString:
     case TTypeKind::tkLString:
-    case TTypeKind::tkWString:
-      return AsString();
-    case TTypeKind::tkEnumeration:
-      return FType->EnumName(FInt);
+    case TTypeKind::tkWString: return AsString();
+    case TTypeKind::tkEnumeration: return FType->EnumName(FInt);
     case TTypeKind::tkFloat:
       return FType->IsDateTime() ? DateTimeToStr(TDateTime(static_cast<double>(FFloat))) : FloatToStr(FFloat);
     case TTypeKind::tkSet: {
@@ -190,21 +174,14 @@ std::string TValue::ToString() const {
     case TTypeKind::tkClassRef:
       if (!FClass) return "(empty)";
       return "(class '" + FClass->Name() + "' @ " + PointerText(FClass) + ")";
-    case TTypeKind::tkPointer:
-      return "(" + FType->Name() + " @ " + PointerText(FPointer) + ")";
-    case TTypeKind::tkRecord:
-      return "(record)";
+    case TTypeKind::tkPointer: return "(" + FType->Name() + " @ " + PointerText(FPointer) + ")";
+    case TTypeKind::tkRecord: return "(record)";
     case TTypeKind::tkArray:
-    case TTypeKind::tkDynArray:
-      return "(array)";
-    case TTypeKind::tkMethod:
-      return FPointer ? "(method @ " + PointerText(FPointer) + ")" : "(empty)";
-    case TTypeKind::tkProcedure:
-      return FPointer ? "(procedure @ " + PointerText(FPointer) + ")" : "(empty)";
-    case TTypeKind::tkInterface:
-      return FPointer ? "(interface @ " + PointerText(FPointer) + ")" : "(empty)";
-    default:
-      return "(" + FType->Name() + ")";
+    case TTypeKind::tkDynArray: return "(array)";
+    case TTypeKind::tkMethod: return FPointer ? "(method @ " + PointerText(FPointer) + ")" : "(empty)";
+    case TTypeKind::tkProcedure: return FPointer ? "(procedure @ " + PointerText(FPointer) + ")" : "(empty)";
+    case TTypeKind::tkInterface: return FPointer ? "(interface @ " + PointerText(FPointer) + ")" : "(empty)";
+    default: return "(" + FType->Name() + ")";
   }
 }
 

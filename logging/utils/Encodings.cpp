@@ -7,8 +7,9 @@
 #include <type_traits>
 
 #include <diduzedido/rtl/Exceptions.h>
-#include "rtl/Utf16.h"
 #include <diduzedido/utils/LoggerUtils.h>
+
+#include "rtl/Utf16.h"
 
 namespace didu {
 
@@ -324,21 +325,16 @@ std::unique_ptr<TMemoryStream> TQLXLoggerUtils::HexStringToByteStream(std::strin
   return stream;
 }
 
-std::string TQLXLoggerUtils::Encode64Bytes(const TBytes& AValue) {
-  return EncodeBase64(AValue.data(), AValue.size());
-}
+std::string TQLXLoggerUtils::Encode64Bytes(const TBytes& AValue) { return EncodeBase64(AValue.data(), AValue.size()); }
 
 TBytes TQLXLoggerUtils::Decode64Bytes(std::string_view AValue) { return TBase64Decoder(AValue).Decode(); }
 
 std::string TQLXLoggerUtils::Encode64String(std::string_view AValue) {
-  if (IsAscii(AValue))
-    return EncodeBase64(reinterpret_cast<const uint8_t*>(AValue.data()), AValue.size());
+  if (IsAscii(AValue)) return EncodeBase64(reinterpret_cast<const uint8_t*>(AValue.data()), AValue.size());
   return Encode64Bytes(ToEightBit(AValue));
 }
 
-std::string TQLXLoggerUtils::Decode64String(std::string_view AValue) {
-  return FromEightBit(Decode64Bytes(AValue));
-}
+std::string TQLXLoggerUtils::Decode64String(std::string_view AValue) { return FromEightBit(Decode64Bytes(AValue)); }
 
 // Bits above 7 do not exist in a byte, so any digits beyond the eighth are "0".
 std::string TQLXLoggerUtils::IntToBinByte(uint8_t AValue, int32_t ADecimals) {

@@ -9,10 +9,11 @@
 
 #include <diduzedido/rtl/CodePage.h>
 #include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/utils/LoggerUtils.h>
+
 #include "rtl/PosixFile.h"
 #include "rtl/ReplaceAll.h"
 #include "rtl/Utf16.h"
-#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

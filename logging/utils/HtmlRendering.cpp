@@ -10,9 +10,10 @@
 #include <string_view>
 
 #include <diduzedido/rtl/CodePage.h>
+#include <diduzedido/utils/LoggerUtils.h>
+
 #include "rtl/ReplaceAll.h"
 #include "rtl/Utf16.h"
-#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 
@@ -131,22 +132,14 @@ std::string PlainBlock(const TQLXLoggerOutputInformation& AOutputInformation, st
 
 const std::string& PieceText(const TQLXLoggerOutputInformation& AOutputInformation, TQLXLoggerOutput AOutput) {
   switch (AOutput) {
-    case TQLXLoggerOutput::loTimeStamp:
-      return AOutputInformation.TimeStampOutput;
-    case TQLXLoggerOutput::loProcessID:
-      return AOutputInformation.ProcessIDOutput;
-    case TQLXLoggerOutput::loThreadID:
-      return AOutputInformation.ThreadIDOutput;
-    case TQLXLoggerOutput::loMemoryUsage:
-      return AOutputInformation.MemoryUsageOutput;
-    case TQLXLoggerOutput::loLogLevel:
-      return AOutputInformation.LogLevelOutput;
-    case TQLXLoggerOutput::loName:
-      return AOutputInformation.NameOutput;
-    case TQLXLoggerOutput::loValue:
-      return AOutputInformation.ValueOutput;
-    case TQLXLoggerOutput::loType:
-      break;
+    case TQLXLoggerOutput::loTimeStamp: return AOutputInformation.TimeStampOutput;
+    case TQLXLoggerOutput::loProcessID: return AOutputInformation.ProcessIDOutput;
+    case TQLXLoggerOutput::loThreadID: return AOutputInformation.ThreadIDOutput;
+    case TQLXLoggerOutput::loMemoryUsage: return AOutputInformation.MemoryUsageOutput;
+    case TQLXLoggerOutput::loLogLevel: return AOutputInformation.LogLevelOutput;
+    case TQLXLoggerOutput::loName: return AOutputInformation.NameOutput;
+    case TQLXLoggerOutput::loValue: return AOutputInformation.ValueOutput;
+    case TQLXLoggerOutput::loType: break;
   }
   return AOutputInformation.TypeOutput;
 }
@@ -201,14 +194,9 @@ class TTableRowWriter {
 
   void Cell(TQLXLoggerOutput AOutput, std::string_view AValue) {
     switch (AOutput) {
-      case TQLXLoggerOutput::loLogLevel:
-        LevelCell();
-        break;
-      case TQLXLoggerOutput::loValue:
-        ValueCell(AValue);
-        break;
-      default:
-        Line({"<td><div class='loggercontent'", FStyle, ">", PieceText(FInfo, AOutput), "</div></td>"});
+      case TQLXLoggerOutput::loLogLevel: LevelCell(); break;
+      case TQLXLoggerOutput::loValue: ValueCell(AValue); break;
+      default: Line({"<td><div class='loggercontent'", FStyle, ">", PieceText(FInfo, AOutput), "</div></td>"});
     }
   }
 
@@ -264,8 +252,7 @@ std::string TQLXLoggerUtils::GetHTMLFormattedMessage(const TQLXLoggerOutputInfor
   const TWrapping wrapping = WrappingFor(ADocumentWrite);
   const std::string style = ColourStyle(AOutputInformation, AApplyOutputParameters);
   switch (AMode) {
-    case TQLXLoggerHTMLOutputHandlerMode::ohmPlain:
-      return PlainBlock(AOutputInformation, style, wrapping);
+    case TQLXLoggerHTMLOutputHandlerMode::ohmPlain: return PlainBlock(AOutputInformation, style, wrapping);
     case TQLXLoggerHTMLOutputHandlerMode::ohmTable:
     case TQLXLoggerHTMLOutputHandlerMode::ohmTableFilter:
       return TTableRowWriter(AOutputInformation, AMode, style, wrapping).Write(AEven);

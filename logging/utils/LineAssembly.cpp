@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <string>
 
-#include "rtl/Utf16.h"
 #include <diduzedido/utils/LoggerUtils.h>
+
+#include "rtl/Utf16.h"
 
 namespace didu {
 
@@ -30,9 +31,7 @@ constexpr TRenderedPiece kPiecesInLineOrder[] = {
     {TQLXLoggerOutput::loType, &TQLXLoggerOutputInformation::TypeOutput},
 };
 
-size_t IndentWidth(int32_t AIndent) {
-  return AIndent > 0 ? static_cast<size_t>(AIndent) * kBlanksPerIndentLevel : 0;
-}
+size_t IndentWidth(int32_t AIndent) { return AIndent > 0 ? static_cast<size_t>(AIndent) * kBlanksPerIndentLevel : 0; }
 
 bool IsLastPiece(const TRenderedPiece& APiece) { return APiece.Output == TQLXLoggerOutput::loType; }
 

@@ -1,12 +1,11 @@
-#include <diduzedido/utils/LogTypes.h>
-
 #include <diduzedido/rtl/Reflection.h>
+#include <diduzedido/utils/LogTypes.h>
 
 namespace didu {
 
 std::string_view ToString(TQLXLoggerLogLevel ALevel) noexcept {
-  static constexpr std::string_view kNames[] = {"Trace", "Debug", "Info", "Warning",
-                                                "Error", "Exception", "All", "Custom"};
+  static constexpr std::string_view kNames[] = {"Trace", "Debug",     "Info", "Warning",
+                                                "Error", "Exception", "All",  "Custom"};
   const auto ordinal = static_cast<unsigned>(ALevel);
   return ordinal < 8 ? kNames[ordinal] : std::string_view{};
 }
@@ -22,9 +21,9 @@ DIDU_REFLECT(LoggerEnumerationNames) {
                                                      "loLogLevel", "loName", "loValue", "loType"});
   ReflectEnum<TQLXLoggerFilter>("TQLXLoggerFilter",
                                 {"lfPublic", "lfPublished", "lfPublicWithAttributes", "lfPublishedWithAttributes"});
-  ReflectEnum<TQLXLoggerTimeStampOutputMode>(
-      "TQLXLoggerTimeStampOutputMode", {"tsomDateTime", "tsomMilliseconds", "tsomMicroseconds", "tsomTicks",
-                                        "tsomMillisecondsDelta", "tsomMicrosecondsDelta", "tsomTicksDelta"});
+  ReflectEnum<TQLXLoggerTimeStampOutputMode>("TQLXLoggerTimeStampOutputMode",
+                                             {"tsomDateTime", "tsomMilliseconds", "tsomMicroseconds", "tsomTicks",
+                                              "tsomMillisecondsDelta", "tsomMicrosecondsDelta", "tsomTicksDelta"});
   ReflectSet<TQLXLoggerLogLevelFilters>("TQLXLoggerLogLevelFilters");
   ReflectSet<TQLXLoggerOutputs>("TQLXLoggerOutputs");
   ReflectSet<TQLXLoggerFilters>("TQLXLoggerFilters");

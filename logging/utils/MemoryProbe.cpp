@@ -8,6 +8,7 @@
 #include <limits>
 
 #include <diduzedido/utils/LoggerUtils.h>
+
 #include "utils/Stopwatch.h"
 
 namespace didu {
@@ -74,8 +75,7 @@ TMemoryCounter DetectCounter() {
 
   gTcmallocNumericProperty = AllocatorFunction<TTcmallocNumericProperty>("MallocExtension_GetNumericProperty");
   size_t probe = 0;
-  if (gTcmallocNumericProperty != nullptr &&
-      gTcmallocNumericProperty("generic.current_allocated_bytes", &probe) != 0) {
+  if (gTcmallocNumericProperty != nullptr && gTcmallocNumericProperty("generic.current_allocated_bytes", &probe) != 0) {
     return {TMemoryCounterSource::Tcmalloc, &ReadTcmalloc, false};
   }
 
@@ -130,14 +130,10 @@ TMemoryCounterSource MemoryCounterSource() { return ActiveCounter().Source; }
 
 std::string_view ToString(TMemoryCounterSource ASource) noexcept {
   switch (ASource) {
-    case TMemoryCounterSource::GlibcMallinfo:
-      return "glibc";
-    case TMemoryCounterSource::Tcmalloc:
-      return "tcmalloc";
-    case TMemoryCounterSource::Jemalloc:
-      return "jemalloc";
-    case TMemoryCounterSource::Sanitizer:
-      return "sanitizer";
+    case TMemoryCounterSource::GlibcMallinfo: return "glibc";
+    case TMemoryCounterSource::Tcmalloc: return "tcmalloc";
+    case TMemoryCounterSource::Jemalloc: return "jemalloc";
+    case TMemoryCounterSource::Sanitizer: return "sanitizer";
   }
   return "unknown";
 }

@@ -1,8 +1,9 @@
 #include "utils/OutputTargets.h"
 
+#include <diduzedido/utils/LoggerUtils.h>
+
 #include "rtl/DebugOutput.h"
 #include "rtl/Paths.h"
-#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 

@@ -1,6 +1,5 @@
 // Resource utilities of TQLXLoggerUtils over the blobs compiled into the binary.
 #include <diduzedido/rtl/Resources.h>
-
 #include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {

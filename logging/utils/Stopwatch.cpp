@@ -40,12 +40,9 @@ int64_t MonotonicNanoseconds() noexcept {
 
 int64_t TicksToTimerUnits(int64_t ATicks, TQLXLoggerTimerMode AMode) noexcept {
   switch (AMode) {
-    case TQLXLoggerTimerMode::lsmTicks:
-      return ATicks;
-    case TQLXLoggerTimerMode::lsmMicroseconds:
-      return ATicks / TicksPerHundredNanoseconds / 10;
-    case TQLXLoggerTimerMode::lsmMilliseconds:
-      return ATicks / TicksPerHundredNanoseconds / 10'000;
+    case TQLXLoggerTimerMode::lsmTicks: return ATicks;
+    case TQLXLoggerTimerMode::lsmMicroseconds: return ATicks / TicksPerHundredNanoseconds / 10;
+    case TQLXLoggerTimerMode::lsmMilliseconds: return ATicks / TicksPerHundredNanoseconds / 10'000;
   }
   return 0;
 }

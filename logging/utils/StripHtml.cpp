@@ -13,8 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "rtl/Utf16.h"
 #include <diduzedido/utils/LoggerUtils.h>
+
+#include "rtl/Utf16.h"
 
 namespace didu {
 

@@ -62,8 +62,7 @@ std::map<std::string, std::string> OsRelease() {
   return ParseOsRelease(content);
 }
 
-std::string ValueOr(const std::map<std::string, std::string>& AValues, const std::string& AKey,
-                    std::string AFallback) {
+std::string ValueOr(const std::map<std::string, std::string>& AValues, const std::string& AKey, std::string AFallback) {
   auto found = AValues.find(AKey);
   return found != AValues.end() && !found->second.empty() ? found->second : std::move(AFallback);
 }

@@ -12,11 +12,11 @@
 namespace didu {
 
 struct TSystemFacts {
-  std::string Name;            // product name: os-release NAME, else the kernel's name
-  std::string DisplayVersion;  // release of the distribution: os-release VERSION_ID
-  int32_t Major = 0;           // kernel release "6.1.44": 6
-  int32_t Minor = 0;           //                          1
-  int32_t Build = 0;           //                          44
+  std::string Name;              // product name: os-release NAME, else the kernel's name
+  std::string DisplayVersion;    // release of the distribution: os-release VERSION_ID
+  int32_t Major = 0;             // kernel release "6.1.44": 6
+  int32_t Minor = 0;             //                          1
+  int32_t Build = 0;             //                          44
   int32_t ServicePackMajor = 0;  // Linux has no service packs: always 0 here
   bool Is64Bit = false;
 };

@@ -1,11 +1,12 @@
-#include <diduzedido/vcl/Application.h>
+#include <iostream>
 
 #include <QMessageBox>
 #include <QTimer>
-#include <iostream>
+
+#include <diduzedido/vcl/Application.h>
+#include <diduzedido/vcl/ApplicationEvents.h>
 
 #include "rtl/Paths.h"
-#include <diduzedido/vcl/ApplicationEvents.h>
 
 namespace didu {
 

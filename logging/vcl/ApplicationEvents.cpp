@@ -1,7 +1,7 @@
-#include <diduzedido/vcl/ApplicationEvents.h>
-
 #include <algorithm>
 #include <vector>
+
+#include <diduzedido/vcl/ApplicationEvents.h>
 
 namespace didu {
 

@@ -20,9 +20,7 @@ std::unique_ptr<TBitmap> RenderTopLeft(const QWidget& AWidget, QSize ASize) {
 
 bool HasWindow(const QWidget& AWidget) { return AWidget.testAttribute(Qt::WA_WState_Created); }
 
-std::unique_ptr<TBitmap> CaptureClientArea(const QWidget& AWidget) {
-  return RenderTopLeft(AWidget, AWidget.size());
-}
+std::unique_ptr<TBitmap> CaptureClientArea(const QWidget& AWidget) { return RenderTopLeft(AWidget, AWidget.size()); }
 
 std::unique_ptr<TBitmap> CaptureWindowArea(const QWidget& AWidget) {
   return RenderTopLeft(AWidget, AWidget.contentsRect().size());

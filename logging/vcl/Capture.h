@@ -3,8 +3,9 @@
 // control. Both captures copy from the widget's top-left corner.
 #pragma once
 
-#include <QWidget>
 #include <memory>
+
+#include <QWidget>
 
 #include <diduzedido/vcl/Graphics.h>
 

@@ -1,8 +1,7 @@
-#include <diduzedido/vcl/Forms.h>
-
 #include <QCloseEvent>
 
 #include <diduzedido/vcl/Application.h>
+#include <diduzedido/vcl/Forms.h>
 
 namespace didu {
 

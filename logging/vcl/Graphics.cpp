@@ -1,9 +1,8 @@
-#include <diduzedido/vcl/Graphics.h>
-
 #include <QBuffer>
 
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
+#include <diduzedido/vcl/Graphics.h>
 
 namespace didu {
 

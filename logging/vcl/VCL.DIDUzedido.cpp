@@ -1,9 +1,9 @@
 #include <diduzedido/VCL.DIDUzedido.h>
-
-#include "rtl/Checked.h"
 #include <diduzedido/rtl/CodePage.h>
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/vcl/Application.h>
+
+#include "rtl/Checked.h"
 #include "vcl/Capture.h"
 
 namespace didu {
@@ -23,9 +23,7 @@ TGraphic* GraphicOf(const TValue& AValue) {
 
 TQLXVCLLogger::~TQLXVCLLogger() { DestroyApplicationEvents(); }
 
-bool TQLXVCLLogger::IsPicture(const TValue& AValue) {
-  return AValue.IsType<TGraphic*>() || AValue.IsType<TPicture*>();
-}
+bool TQLXVCLLogger::IsPicture(const TValue& AValue) { return AValue.IsType<TGraphic*>() || AValue.IsType<TPicture*>(); }
 
 std::unique_ptr<TStream> TQLXVCLLogger::GetPictureAsStream(const TValue& AValue) {
   const TGraphic* graphic = GraphicOf(AValue);
@@ -61,8 +59,8 @@ void TQLXVCLLogger::LogControl(QWidget* AControl) {
 }
 
 void TQLXVCLLogger::LogCaptureEntry(TBitmap& ABitmap) {
-  LogInternalFormat("{%pichex}", {TValue(&ABitmap)}, TQLXLoggerLogLevel::All, TQLXLoggerOutputParameters::Default(),
-                    {}, std::to_string(RootID()));
+  LogInternalFormat("{%pichex}", {TValue(&ABitmap)}, TQLXLoggerLogLevel::All, TQLXLoggerOutputParameters::Default(), {},
+                    std::to_string(RootID()));
   SetRootID(CheckedAdd(RootID(), 1));
 }
 

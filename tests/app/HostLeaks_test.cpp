@@ -1,10 +1,10 @@
 // The real Project1 ends without leaking, on every road through its start-up. Only the
 // AddressSanitizer build can tell: Project1 is built with the same sanitizers as this test.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/Project1Runner.h"
 #include "support/Sanitizers.h"

@@ -4,13 +4,14 @@
 // exactly what the program sends to the system log.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/ChildProcess.h"
 #include "support/DatagramListener.h"
@@ -20,8 +21,8 @@ namespace didu::testing {
 
 struct TProject1Run {
   int ExitCode = -1;
-  std::string Output;                    // standard output and error
-  std::vector<std::string> SystemLog;    // the messages without syslog's header
+  std::string Output;                  // standard output and error
+  std::vector<std::string> SystemLog;  // the messages without syslog's header
 };
 
 class TProject1Runner {
@@ -59,8 +60,8 @@ class TProject1Runner {
         "set -e; d=\"$1\"; shift; mkdir -p \"$d\"; mount -t tmpfs tmpfs \"$d\";"
         " for n in null zero full random urandom; do touch \"$d/$n\"; mount --bind \"/dev/$n\" \"$d/$n\"; done;"
         " ln -s \"$SOCKET\" \"$d/log\"; mount --rbind \"$d\" /dev; exec \"$@\"";
-    std::vector<std::string> command = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script,
-                                        "sh", FDir.File("dev")};
+    std::vector<std::string> command = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                                        script,    "sh",     FDir.File("dev")};
     for (const std::string& part : Command()) command.push_back(part);
     std::vector<std::string> environment = Environment();
     environment.push_back("SOCKET=" + socketPath);

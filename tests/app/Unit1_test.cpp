@@ -2,10 +2,10 @@
 // of it as the application's main form.
 #include "Unit1.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "rtl/DebugOutput.h"
 #include "support/ScopedEnv.h"

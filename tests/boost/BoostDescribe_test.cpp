@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/rtl/BoostDescribe.h>
@@ -89,11 +89,10 @@ TEST_F(BoostDescribeTest, ADescribedClassKeepsVisibilitiesAndItsParent) {
   std::vector<std::pair<std::string, TMemberVisibility>> members;
   for (const auto& property : shape->GetDeclaredProperties())
     members.emplace_back(property->Name(), property->Visibility());
-  const std::vector<std::pair<std::string, TMemberVisibility>> expected = {
-      {"Name", TMemberVisibility::mvPublic},
-      {"Origin", TMemberVisibility::mvPublic},
-      {"Guarded", TMemberVisibility::mvProtected},
-      {"Secret", TMemberVisibility::mvPrivate}};
+  const std::vector<std::pair<std::string, TMemberVisibility>> expected = {{"Name", TMemberVisibility::mvPublic},
+                                                                           {"Origin", TMemberVisibility::mvPublic},
+                                                                           {"Guarded", TMemberVisibility::mvProtected},
+                                                                           {"Secret", TMemberVisibility::mvPrivate}};
   EXPECT_EQ(members, expected);
 }
 

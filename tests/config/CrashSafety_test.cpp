@@ -1,7 +1,6 @@
 // A process killed while it saves the logger's configuration leaves every store holding the
 // whole old or the whole new configuration, never a mixture; a save that fails half way
 // leaves the old one.
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,10 +16,13 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/DIDUzedidoTextOutputHandler.h>
-#include "HookCountingLogger.h"
 #include <diduzedido/rtl/Exceptions.h>
+
+#include "HookCountingLogger.h"
 #include "rtl/IniFiles.h"
 #include "rtl/Registry.h"
 #include "support/ScopedEnv.h"
@@ -59,8 +61,8 @@ void Configure(TQLXCustomLogger& ALogger, bool AVariantB) {
   TQLXLoggerBaseOutputHandler& console = *ALogger.ManagedOutputHandlers().front();
   console.SetActive(!AVariantB);
   console.SetApplyOutputParameters(AVariantB);
-  TQLXLoggerBaseOutputHandler& text = *ALogger.RegisterOutputHandlerClass(
-      TypeInfoOf<TQLXLoggerTextOutputHandler>(), {TValue("/var/log/" + tag + ".log")});
+  TQLXLoggerBaseOutputHandler& text = *ALogger.RegisterOutputHandlerClass(TypeInfoOf<TQLXLoggerTextOutputHandler>(),
+                                                                          {TValue("/var/log/" + tag + ".log")});
   text.SetActive(AVariantB);
   text.SetApplyOutputParameters(!AVariantB);
 }
@@ -77,8 +79,8 @@ std::string Fingerprint(TQLXCustomLogger& ALogger) {
         &formats.LogLevelFormat(), &formats.NameFormat(), &formats.ValueFormat(), &formats.TypeFormat()})
     text << *format << '\n';
   for (const auto& handler : ALogger.ManagedOutputHandlers()) {
-    text << handler->ClassName() << ' ' << handler->Active() << handler->ApplyOutputParameters()
-         << handler->StripHtml() << ' ' << handler->Name();
+    text << handler->ClassName() << ' ' << handler->Active() << handler->ApplyOutputParameters() << handler->StripHtml()
+         << ' ' << handler->Name();
     if (auto* file = dynamic_cast<TQLXLoggerCustomFileOutputHandler*>(handler.get())) text << ' ' << file->FileName();
     text << '\n';
   }
@@ -134,8 +136,8 @@ class CrashSafetyTest : public ::testing::Test {
     const auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) AStore.Save(i % 2 ? FLoggerA : FLoggerB);
     AStore.Save(FLoggerA);
-    const auto twoSaves = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::steady_clock::now() - started) / 3;
+    const auto twoSaves =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 3;
     std::mt19937 random(20240607);
     std::uniform_int_distribution<int64_t> delay(0, twoSaves.count());
     int seenA = 0;
@@ -145,8 +147,10 @@ class CrashSafetyTest : public ::testing::Test {
       const std::string loaded = LoadedFingerprint(AStore);
       seenA += loaded == expectedA;
       seenB += loaded == expectedB;
-      ASSERT_TRUE(loaded == expectedA || loaded == expectedB)
-          << AStore.Name << ", round " << round << ", loaded:\n" << loaded << "A:\n" << expectedA << "B:\n" << expectedB;
+      ASSERT_TRUE(loaded == expectedA || loaded == expectedB) << AStore.Name << ", round " << round << ", loaded:\n"
+                                                              << loaded << "A:\n"
+                                                              << expectedA << "B:\n"
+                                                              << expectedB;
     }
     // Both outcomes occur, so the kills did land while saves were going on.
     EXPECT_GT(seenA, 0);

@@ -1,10 +1,10 @@
 #include "config/HandlerSections.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/DIDUzedidoTextOutputHandler.h>
@@ -141,12 +141,12 @@ TEST(DecodeSetOrdinals, TakesLowEightBitsOfEachIntegerAndStopsAtTheFirstBadEleme
       {"9;-1;255;8", 0, std::nullopt},      // out of 0..7 after the cut: ignored
       {" 3;+2", 0b1100, std::nullopt},      // leading blanks and a sign
       {"$5;0x6;0X1", 0b1100010, std::nullopt},
-      {"0;;1", 0b1, ""},                    // the empty element stops the reading
+      {"0;;1", 0b1, ""},  // the empty element stops the reading
       {"1;", 0b10, ""},
       {";1", 0, ""},
       {"2;x;3", 0b100, "x"},
-      {"1 ;2", 0, "1 "},                     // nothing may follow the digits
-      {"4294967296;1", 0, "4294967296"},     // not a 32-bit integer
+      {"1 ;2", 0, "1 "},                  // nothing may follow the digits
+      {"4294967296;1", 0, "4294967296"},  // not a 32-bit integer
       {"1.0", 0, "1.0"},
   };
   for (const TCase& c : cases) {

@@ -1,15 +1,16 @@
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/DIDUzedidoTextOutputHandler.h>
+#include <diduzedido/rtl/Exceptions.h>
+
 #include "HookCountingLogger.h"
 #include "rtl/DebugOutput.h"
-#include <diduzedido/rtl/Exceptions.h>
 #include "rtl/IniFiles.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
@@ -78,8 +79,7 @@ TEST_F(IniConfigurationTest, SavingWritesChangedSettingsAndNamedHandlerSections)
   EXPECT_EQ(ini.ReadString("General", "Active", ""), "0");
   EXPECT_EQ(ini.ReadString("General", "TimeStampOutputMode", ""), "6");
   EXPECT_EQ(ini.ReadString("General", "Filters", "x"), "");
-  EXPECT_EQ(ini.ReadString("General", "Outputs", ""),
-            std::to_string(static_cast<int>(TQLXLoggerOutput::loValue)));
+  EXPECT_EQ(ini.ReadString("General", "Outputs", ""), std::to_string(static_cast<int>(TQLXLoggerOutput::loValue)));
   EXPECT_EQ(ini.ReadString("General", "TypeFormat", ""), "<{%s}>");
   const std::string section = "Unmanaged.0.TQLXLoggerTextOutputHandler.Main";
   EXPECT_EQ(ini.ReadSectionValues(section),
@@ -219,13 +219,9 @@ TEST_F(IniConfigurationTest, GeneralSectionValues) {
          EXPECT_EQ(ALogger.TimeStampOutputMode(), TQLXLoggerTimeStampOutputMode::tsomDateTime);
        }},
       {"a mode without a format installs the mode's format", "[General]\r\nTimeStampOutputMode=1\r\n",
-       [](const THookCountingLogger& ALogger) {
-         EXPECT_EQ(ALogger.OutputFormats()->TimeStampFormat(), "[{%d} ms]");
-       }},
+       [](const THookCountingLogger& ALogger) { EXPECT_EQ(ALogger.OutputFormats()->TimeStampFormat(), "[{%d} ms]"); }},
       {"a format in the file wins over the mode's", "[General]\r\nTimeStampOutputMode=1\r\nTimeStampFormat=<{%d}>\r\n",
-       [](const THookCountingLogger& ALogger) {
-         EXPECT_EQ(ALogger.OutputFormats()->TimeStampFormat(), "<{%d}>");
-       }},
+       [](const THookCountingLogger& ALogger) { EXPECT_EQ(ALogger.OutputFormats()->TimeStampFormat(), "<{%d}>"); }},
       {"only the five formats are read",
        "[General]\r\nLogLevelFormat=L\r\nNameFormat=N\r\nValueFormat=V\r\nTypeFormat=T\r\nProcessIDFormat=P\r\n",
        [](const THookCountingLogger& ALogger) {
@@ -260,8 +256,9 @@ TEST_F(IniConfigurationTest, GeneralSectionValues) {
 TEST_F(IniConfigurationTest, ABadSetElementStopsTheLoadKeepingWhatWasReadBefore) {
   FLogger.SetActive(false);
   try {
-    Load("[General]\r\nActive=1\r\nFilters=0;;1\r\nLogLevelFilters=1\r\nTypeFormat=T\r\n"
-         "[Managed.0.TQLXLoggerConsoleOutputHandler]\r\n");
+    Load(
+        "[General]\r\nActive=1\r\nFilters=0;;1\r\nLogLevelFilters=1\r\nTypeFormat=T\r\n"
+        "[Managed.0.TQLXLoggerConsoleOutputHandler]\r\n");
     FAIL() << "no error";
   } catch (const EConvertError& error) {
     EXPECT_STREQ(error.what(), "'' is not a valid integer value for Integer type");
@@ -301,8 +298,9 @@ TEST_F(IniHandlerSectionsTest, AnUnmanagedSectionConfiguresTheFirstRegisteredHan
   // section without a name selects the first unnamed handler, a console handler, which
   // then reads the section of its own class. The file lacks it, so it takes the defaults.
   FConsole.SetActive(false);
-  Load("[Unmanaged.7.TQLXLoggerTextOutputHandler]\r\nActive=0\r\nFileName=x.log\r\n"
-       "[Unmanaged.0.TQLXLoggerTextOutputHandler.Main]\r\nApplyOutputParameters=0\r\nFileName=main.log\r\n");
+  Load(
+      "[Unmanaged.7.TQLXLoggerTextOutputHandler]\r\nActive=0\r\nFileName=x.log\r\n"
+      "[Unmanaged.0.TQLXLoggerTextOutputHandler.Main]\r\nApplyOutputParameters=0\r\nFileName=main.log\r\n");
   EXPECT_TRUE(FConsole.Active());
   EXPECT_TRUE(FUnnamedText.Active());
   EXPECT_EQ(FUnnamedText.FileName(), "unnamed.log");
@@ -321,7 +319,7 @@ TEST_F(IniHandlerSectionsTest, SectionsThatSelectNoHandlerAreIgnored) {
   const std::string_view sections[] = {
       "Unmanaged.0.TQLXLoggerConsoleOutputHandler.a.b",  // a name holding "." is never matched
       "Unmanaged.0.TQLXLoggerConsoleOutputHandler.Nobody",
-      "Unmanaged.0.TQLXLoggerConsoleOutputHandler",       // no unnamed handler is registered now
+      "Unmanaged.0.TQLXLoggerConsoleOutputHandler",  // no unnamed handler is registered now
       "Unmanaged.0.TUnknownHandler.Main",
       "Unmanaged.0.TNotAHandler.Main",
       "Unmanaged.",
@@ -343,8 +341,8 @@ TEST_F(IniHandlerSectionsTest, SectionsThatSelectNoHandlerAreIgnored) {
 
 TEST_F(IniConfigurationTest, AManagedSectionAddsAHandlerEveryLoad) {
   const std::string logFile = FDir.File("app.log");
-  const std::string file = "[Managed.3.TQLXLoggerTextOutputHandler]\r\nApplyOutputParameters=0\r\nFileName=" +
-                           logFile + "\r\n";
+  const std::string file =
+      "[Managed.3.TQLXLoggerTextOutputHandler]\r\nApplyOutputParameters=0\r\nFileName=" + logFile + "\r\n";
   Load(file);
   Load(file);
   const auto& managed = FLogger.ManagedOutputHandlers();

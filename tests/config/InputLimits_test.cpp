@@ -1,13 +1,14 @@
 // Oversized configuration input is refused with an error that says so, before it is
 // handed on: files far larger than any configuration, and strings longer than any
 // setting needs.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/rtl/Exceptions.h>
+
 #include "rtl/Registry.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"

@@ -1,4 +1,3 @@
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/DIDUzedidoTextOutputHandler.h>
 #include <diduzedido/rtl/Exceptions.h>
+
 #include "rtl/Registry.h"
 #include "support/ForkedChildren.h"
 #include "support/ScopedEnv.h"
@@ -25,9 +27,8 @@ using testing::WriteFileBytes;
 constexpr std::string_view kAppKey = "\\SOFTWARE\\Vendor\\App\\";
 
 const std::vector<std::string> kLoggerValueNames = {
-    "Active",          "ExceptionHandling", "TimeStampOutputMode", "Filters",
-    "LogLevelFilters", "Outputs",           "TimeStampFormat",     "LogLevelFormat",
-    "NameFormat",      "ValueFormat",       "TypeFormat"};
+    "Active",          "ExceptionHandling", "TimeStampOutputMode", "Filters",     "LogLevelFilters", "Outputs",
+    "TimeStampFormat", "LogLevelFormat",    "NameFormat",          "ValueFormat", "TypeFormat"};
 
 // Every test works on a store of its own.
 class RegistryConfigurationTest : public ::testing::Test {
@@ -175,7 +176,7 @@ TEST_F(RegistryConfigurationTest, ValuesOfTheWrongTypeOrContentStopTheLoad) {
 TEST_F(RegistryConfigurationTest, MissingStringsEmptyTheSetsAndTheFormats) {
   EditKey(kAppKey, [](TRegistry& ARegistry) {
     ARegistry.WriteBool("Active", false);
-    ARegistry.WriteInteger("ExceptionHandling", -5);  // any nonzero number is true
+    ARegistry.WriteInteger("ExceptionHandling", -5);     // any nonzero number is true
     ARegistry.WriteInteger("TimeStampOutputMode", 257);  // the low eight bits: milliseconds
     ARegistry.WriteString("NameFormat", "N");
   });
@@ -219,7 +220,8 @@ TEST_F(RegistryConfigurationTest, SubkeysThatSelectNoHandlerAreIgnored) {
   SaveNewLogger();
   for (std::string_view subkey : {"Other", "managed.1.TQLXLoggerConsoleOutputHandler", "Managed.0",
                                   "Managed.0.TUnknownHandler", "Unmanaged.0.TQLXLoggerConsoleOutputHandler.Nobody"})
-    EditKey(std::string(kAppKey) + std::string(subkey), [](TRegistry& ARegistry) { ARegistry.WriteBool("Active", false); });
+    EditKey(std::string(kAppKey) + std::string(subkey),
+            [](TRegistry& ARegistry) { ARegistry.WriteBool("Active", false); });
   // The named section of a registered handler applies, whatever its position part.
   EditKey("\\SOFTWARE\\Vendor\\App\\Unmanaged.9.TQLXLoggerConsoleOutputHandler.Main", [](TRegistry& ARegistry) {
     ARegistry.WriteBool("Active", false);

@@ -1,4 +1,3 @@
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,11 +11,14 @@
 #include <string_view>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/DIDUzedidoTextOutputHandler.h>
-#include "HookCountingLogger.h"
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Streams.h>
+
+#include "HookCountingLogger.h"
 #include "support/RecordBytes.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
@@ -54,18 +56,17 @@ std::string NewLoggerRecord() {
 }
 
 std::string NewLoggerStream() {
-  return NewLoggerRecord() +
-         TBytes()
-             .Header("TQLXLoggerBaseOutputHandlerClassSaver")
-             .Text("OutputHandlerClassName", "TQLXLoggerConsoleOutputHandler")
-             .True("Managed")
-             .End()
-             .Header("TQLXLoggerBaseOutputHandlerSaver")
-             .True("OutputHandler.Active")
-             .True("OutputHandler.ApplyOutputParameters")
-             .True("OutputHandler.StripHtml")
-             .End()
-             .Take();
+  return NewLoggerRecord() + TBytes()
+                                 .Header("TQLXLoggerBaseOutputHandlerClassSaver")
+                                 .Text("OutputHandlerClassName", "TQLXLoggerConsoleOutputHandler")
+                                 .True("Managed")
+                                 .End()
+                                 .Header("TQLXLoggerBaseOutputHandlerSaver")
+                                 .True("OutputHandler.Active")
+                                 .True("OutputHandler.ApplyOutputParameters")
+                                 .True("OutputHandler.StripHtml")
+                                 .End()
+                                 .Take();
 }
 
 std::string Bytes(TMemoryStream& AStream) {
@@ -359,9 +360,9 @@ TEST_F(StreamConfigurationTest, SavingReplacesTheWholeFileAndLeavesNothingElseBe
   TQLXCustomLogger logger;
   logger.SaveConfigurationToFileStream(file);
   EXPECT_EQ(ReadFileBytes(file), NewLoggerStream());
-  EXPECT_EQ(std::filesystem::status(file).permissions(),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                std::filesystem::perms::group_read);
+  EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write |
+                                                             std::filesystem::perms::group_read);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir.Path()), {}), 1);
 }
 

@@ -1,12 +1,13 @@
 // The record of an entry is reused from one entry to the next; these cases would show a
 // reused record leaking into another entry or keeping a value alive.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "LoggerFixture.h"
+#include <gtest/gtest.h>
+
 #include <diduzedido/rtl/Reflection.h>
+
+#include "LoggerFixture.h"
 
 namespace didu {
 namespace {

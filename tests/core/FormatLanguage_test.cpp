@@ -1,13 +1,12 @@
-#include <diduzedido/core/FormatLanguage.h>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <diduzedido/core/FormatLanguage.h>
 #include <diduzedido/rtl/Classes.h>
 #include <diduzedido/rtl/DateTime.h>
 #include <diduzedido/rtl/Exceptions.h>
@@ -94,8 +93,7 @@ struct TRenderCase {
 };
 
 void ExpectRenders(const std::vector<TRenderCase>& ACases) {
-  for (const TRenderCase& item : ACases)
-    EXPECT_EQ(Render(item.Format, item.Values), item.Expected) << item.Format;
+  for (const TRenderCase& item : ACases) EXPECT_EQ(Render(item.Format, item.Values), item.Expected) << item.Format;
 }
 
 TEST(FormatLanguage, ScanningKeepsLiteralTextAndTakesOneValuePerTag) {
@@ -121,7 +119,7 @@ TEST(FormatLanguage, ScanningKeepsLiteralTextAndTakesOneValuePerTag) {
 
 TEST(FormatLanguage, FirstMatchingRowWinsForLiteralLettersToo) {
   ExpectRenders({
-      {"{Total: %d}", {5}, ""},       // contains "A": the array rule
+      {"{Total: %d}", {5}, ""},  // contains "A": the array rule
       {"{Total: %d}", {std::vector<int>{1}}, "[1]"},
       {"{%x}", {255}, "FF"},
       {"{%u}", {-1}, "4294967295"},
@@ -156,8 +154,8 @@ TEST(FormatLanguage, FormattingRoutineRowsTakeTheTagTextAsPattern) {
 // the same tag through it.
 TEST(FormatLanguage, BareDirectivesRenderAsTheFormattingRoutineDoes) {
   TFormatTestShape shape;
-  const std::vector<TValue> values{"text", "", -7, int64_t{-4294967297}, uint32_t{4294967295}, 'c',
-                                   TFormatTestColour::fcRed, &shape, 2.5, TValue()};
+  const std::vector<TValue> values{
+      "text", "", -7, int64_t{-4294967297}, uint32_t{4294967295}, 'c', TFormatTestColour::fcRed, &shape, 2.5, TValue()};
   for (const TValue& value : values) {
     for (const char* letter : {"s", "d", "u"}) {
       const std::vector<TValue> single{value};

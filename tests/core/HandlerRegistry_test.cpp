@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/DIDUzedidoTextOutputHandler.h>
+
 #include "core/LoggerFixture.h"
 #include "support/ScratchDir.h"
 
@@ -37,7 +38,9 @@ TEST_F(HandlerRegistryTest, RegisteredHandlersComeFirstThenManagedThenOnOutput) 
   FLogger.UnregisterAllOutputHandlers();
   FLogger.RegisterManagedOutputHandler(std::make_unique<TJournalHandler>(FJournal, "m"));
   FLogger.RegisterOutputHandlers(std::vector<TQLXLoggerBaseOutputHandler*>{&FSecond, &FFirst});
-  FLogger.OnOutput = [this](TObject*, const TQLXLoggerOutputInformation& AEntry) { FJournal.push_back("e" + AEntry.ID); };
+  FLogger.OnOutput = [this](TObject*, const TQLXLoggerOutputInformation& AEntry) {
+    FJournal.push_back("e" + AEntry.ID);
+  };
   FLogger.Debug("x");
   EXPECT_EQ(FJournal, (std::vector<std::string>{"b0", "a0", "m0", "e0"}));
 }

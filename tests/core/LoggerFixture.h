@@ -2,12 +2,13 @@
 // into memory instead of the system log.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/DIDUzedidoCore.h>
+
 #include "rtl/DebugOutput.h"
 
 namespace didu::testing {

@@ -1,8 +1,8 @@
-#include <diduzedido/core/Logger.h>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <diduzedido/core/Logger.h>
 
 #include "core/LoggerFixture.h"
 
@@ -74,7 +74,8 @@ TEST_F(LoggerTest, AnOverriddenFullFormChangesEveryForm) {
    public:
     using TQLXCustomLogger::Debug;
     void Debug(const TValue& AValue, const TQLXLoggerOutputParameters& AOutputParameters,
-               const TQLXLoggerStringArray& APropertyNames, const TQLXLoggerBaseValidationArray& AValidations) override {
+               const TQLXLoggerStringArray& APropertyNames,
+               const TQLXLoggerBaseValidationArray& AValidations) override {
       ++Calls;
       TQLXCustomLogger::Debug(AValue, AOutputParameters, APropertyNames, AValidations);
     }

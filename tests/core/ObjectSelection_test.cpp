@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/LoggerFixture.h"
+#include <gtest/gtest.h>
+
 #include <diduzedido/rtl/Reflection.h>
+
+#include "core/LoggerFixture.h"
 
 namespace didu {
 namespace {
@@ -96,8 +97,7 @@ DIDU_REFLECT(ObjectSelectionTypes) {
   ReflectClass<TBadge, TPersistent>("TBadge")
       .TypeAttribute<QLXLoggerFormattingAttribute>("Badge {%s}", false)
       .Published("Level", &TBadge::Level);
-  ReflectClass<TSilentBadge, TBadge>("TSilentBadge")
-      .TypeAttribute<QLXLoggerFormattingAttribute>("Badge {%s}", true);
+  ReflectClass<TSilentBadge, TBadge>("TSilentBadge").TypeAttribute<QLXLoggerFormattingAttribute>("Badge {%s}", true);
   ReflectClass<TLabelled, TPersistent>("TLabelled")
       .Published("Width", &TLabelled::Width)
       .Published("Caption", &TLabelled::Caption)
@@ -204,8 +204,8 @@ std::vector<TSelectionCase> SelectionCases() {
 // "ID Name@Indent Value"; the plain entry of an object or record shows no value, since
 // it holds an address.
 std::string Describe(const TQLXLoggerOutputInformation& AEntry) {
-  std::string text = AEntry.ID + " " + (AEntry.ValueNames.empty() ? "" : AEntry.ValueNames[0]) + "@" +
-                     std::to_string(AEntry.Indent);
+  std::string text =
+      AEntry.ID + " " + (AEntry.ValueNames.empty() ? "" : AEntry.ValueNames[0]) + "@" + std::to_string(AEntry.Indent);
   if (AEntry.ValueOutput.rfind("[Value: (", 0) != 0) text += " " + AEntry.ValueOutput;
   return text;
 }
@@ -218,8 +218,7 @@ TEST_P(ObjectSelectionTest, WritesTheSelectedMembers) {
   FLogger.SetRootID(1);
   FLogger.Debug(c.Value(), c.PropertyNames);
   std::vector<std::string> actual;
-  for (const auto& entry : FEntries)
-    actual.push_back(Describe(entry));
+  for (const auto& entry : FEntries) actual.push_back(Describe(entry));
   EXPECT_EQ(actual, c.Expected);
   EXPECT_EQ(FLogger.IndentDepth(), 0);
 }

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/LoggerFixture.h"
 #include <diduzedido/rtl/Reflection.h>
+
+#include "core/LoggerFixture.h"
 
 namespace didu {
 namespace {

@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <thread>
 
-#include "core/LoggerFixture.h"
+#include <gtest/gtest.h>
+
 #include <diduzedido/utils/LoggerUtils.h>
+
+#include "core/LoggerFixture.h"
 
 namespace didu {
 namespace {

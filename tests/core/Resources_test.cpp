@@ -2,8 +2,6 @@
 // failed ones included, and whole logger lives (create, configure through every format,
 // log, free) must leave no memory behind. Under AddressSanitizer the leak checker runs
 // inside the test, so a leak fails the test itself and not only the program's exit.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
@@ -11,12 +9,15 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/DIDUzedidoTextOutputHandler.h>
-#include "rtl/DebugOutput.h"
 #include <diduzedido/rtl/Exceptions.h>
-#include "rtl/Registry.h"
 #include <diduzedido/rtl/Streams.h>
+
+#include "rtl/DebugOutput.h"
+#include "rtl/Registry.h"
 #include "support/ChildLockHolder.h"
 #include "support/Sanitizers.h"
 #include "support/ScopedEnv.h"
@@ -147,9 +148,9 @@ class LoggerLifeCycles : public ::testing::Test {
 
   // Loads that stop half-way, some after they have made a handler.
   void LoadBrokenConfigurations(TQLXCustomLogger& ALogger, const TMemoryStream& AGood) {
-    WriteFileBytes(FDir.File("broken.ini"), "[Managed.0.TQLXLoggerTextOutputHandler]\r\nFileName=" +
-                                                FDir.File("x.log") +
-                                                "\r\n[Managed.1.TNoSuchHandler]\r\n[General]\r\nFilters=0;;1\r\n");
+    WriteFileBytes(FDir.File("broken.ini"),
+                   "[Managed.0.TQLXLoggerTextOutputHandler]\r\nFileName=" + FDir.File("x.log") +
+                       "\r\n[Managed.1.TNoSuchHandler]\r\n[General]\r\nFilters=0;;1\r\n");
     Tolerating([&] { ALogger.LoadConfigurationFromFile(nullptr, FDir.File("broken.ini")); });
     for (size_t cut : {AGood.Bytes().size() / 3, AGood.Bytes().size() - 5}) {
       TMemoryStream partial;

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/rtl/DateTime.h>
@@ -73,7 +73,10 @@ std::vector<TCheckCase> CheckCases() {
       {"RegexFullMatch", digits, TValue(std::string("2024")), true},
       {"RegexPartialOnly", digits, TValue(std::string("2024a")), false},
       {"RegexNumberText", digits, TValue(7), true},
-      {"RegexDotTakesOneCharacter", oneChar, TValue(std::string("a\xC3\xA9" "b")), true},
+      {"RegexDotTakesOneCharacter", oneChar,
+       TValue(std::string("a\xC3\xA9"
+                          "b")),
+       true},
       {"RegexEmpty", digits, TValue(), false},
   };
 }

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/LoggerFixture.h"
 #include <diduzedido/rtl/Reflection.h>
+
+#include "core/LoggerFixture.h"
 
 namespace didu {
 namespace {
@@ -36,12 +37,9 @@ TEST(ValidateValue, TriggersGuardsAndLevels) {
     bool Expected;
   };
   const TCase cases[] = {
-      {nullptr, TQLXLoggerLogLevel::Custom, true},
-      {&failsAtWarning, TQLXLoggerLogLevel::Warning, true},
-      {&failsAtWarning, TQLXLoggerLogLevel::Debug, false},
-      {&passesAtAllReversed, TQLXLoggerLogLevel::Trace, true},
-      {&passes, TQLXLoggerLogLevel::Info, false},
-      {&debugFilter, TQLXLoggerLogLevel::Debug, true},
+      {nullptr, TQLXLoggerLogLevel::Custom, true},         {&failsAtWarning, TQLXLoggerLogLevel::Warning, true},
+      {&failsAtWarning, TQLXLoggerLogLevel::Debug, false}, {&passesAtAllReversed, TQLXLoggerLogLevel::Trace, true},
+      {&passes, TQLXLoggerLogLevel::Info, false},          {&debugFilter, TQLXLoggerLogLevel::Debug, true},
       {&debugFilter, TQLXLoggerLogLevel::Info, false},
   };
   for (const TCase& c : cases) EXPECT_EQ(logger.ValidateValue(TValue(1), c.Level, c.Validation), c.Expected);

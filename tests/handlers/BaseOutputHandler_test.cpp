@@ -1,7 +1,3 @@
-#include <diduzedido/handlers/BaseOutputHandler.h>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -11,8 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "handlers/SampleEntry.h"
+#include <gtest/gtest.h>
+
+#include <diduzedido/handlers/BaseOutputHandler.h>
 #include <diduzedido/rtl/Reflection.h>
+
+#include "handlers/SampleEntry.h"
 
 namespace didu {
 namespace {
@@ -174,9 +174,7 @@ TEST(BaseOutputHandler, PublishesItsSettingsInOrderWithTheirAccessors) {
   EXPECT_FALSE(type->GetProperty("StripHtml")->Default().AsType<bool>());
 }
 
-TEST(BaseOutputHandler, IsNotRegisteredByName) {
-  EXPECT_EQ(GetClass("TQLXLoggerBaseOutputHandler"), nullptr);
-}
+TEST(BaseOutputHandler, IsNotRegisteredByName) { EXPECT_EQ(GetClass("TQLXLoggerBaseOutputHandler"), nullptr); }
 
 }  // namespace
 }  // namespace didu

@@ -1,14 +1,14 @@
-#include <diduzedido/handlers/ConsoleOutputHandler.h>
-
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <diduzedido/handlers/ConsoleOutputHandler.h>
+#include <diduzedido/rtl/Reflection.h>
+
 #include "handlers/SampleEntry.h"
 #include "rtl/DebugOutput.h"
-#include <diduzedido/rtl/Reflection.h>
 
 namespace didu {
 namespace {

@@ -1,14 +1,14 @@
-#include <diduzedido/handlers/CustomFileOutputHandler.h>
-
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <string>
 
-#include "handlers/SampleEntry.h"
+#include <gtest/gtest.h>
+
+#include <diduzedido/handlers/CustomFileOutputHandler.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
+
+#include "handlers/SampleEntry.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
 

@@ -1,8 +1,6 @@
 // A text handler whose file cannot take an entry, seen from the code that logs: the call
 // raises the file's error, nothing later in the dispatch sees the entry, the entry takes
 // no ID, and once the cause is gone the next entry is written.
-#include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/DIDUzedidoTextOutputHandler.h>
 #include <diduzedido/rtl/Exceptions.h>
+
 #include "support/ChildLockHolder.h"
 #include "support/ScratchDir.h"
 
@@ -89,8 +90,8 @@ const TFileFault kFaults[] = {
     {"DeviceFull", [](TFaultScene& s) { s.Text.SetFileName("/dev/full"); }, IsA<EWriteError>,
      [](const TFaultScene&) { return std::string(messages::SWriteError); },
      [](TFaultScene& s) { s.Text.SetFileName(s.Dir.File("out.log")); }, ""},
-    {"MissingFolder", [](TFaultScene& s) { s.Text.SetFileName(s.Dir.File("missing/out.log")); },
-     IsA<EFCreateError>, [](const TFaultScene& s) { return CreateError(s.Dir.File("missing/out.log"), ENOENT); },
+    {"MissingFolder", [](TFaultScene& s) { s.Text.SetFileName(s.Dir.File("missing/out.log")); }, IsA<EFCreateError>,
+     [](const TFaultScene& s) { return CreateError(s.Dir.File("missing/out.log"), ENOENT); },
      [](TFaultScene& s) { std::filesystem::create_directory(s.Dir.File("missing")); }, ""},
     {"ParentIsARegularFile",
      [](TFaultScene& s) {

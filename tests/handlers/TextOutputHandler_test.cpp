@@ -1,7 +1,3 @@
-#include <diduzedido/DIDUzedidoTextOutputHandler.h>
-
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -10,9 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "handlers/SampleEntry.h"
+#include <gtest/gtest.h>
+
+#include <diduzedido/DIDUzedidoTextOutputHandler.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
+
+#include "handlers/SampleEntry.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
 
@@ -56,9 +56,10 @@ TEST_F(TextOutputHandlerTest, WritesWindows1252WithoutAByteOrderMarkAfterEarlier
   // café €, then Greek capital omega and an emoji that the code page lacks.
   handler.Log(SampleEntry("caf\xC3\xA9 \xE2\x82\xAC"));
   handler.Log(SampleEntry("\xCE\xA9 \xF0\x9F\x98\x80", TQLXLoggerLogLevel::Debug, 1));
-  const std::string expected = "earlier\r\n"
-                               "[2024-05-06 07:08:09][Debug][Value: caf\xE9 \x80][Type: string]\r\n"
-                               "   [2024-05-06 07:08:09][Debug][Value: ? ??][Type: string]\r\n";
+  const std::string expected =
+      "earlier\r\n"
+      "[2024-05-06 07:08:09][Debug][Value: caf\xE9 \x80][Type: string]\r\n"
+      "   [2024-05-06 07:08:09][Debug][Value: ? ??][Type: string]\r\n";
   EXPECT_EQ(ReadFileBytes(FName), expected);
 }
 
@@ -124,8 +125,7 @@ TEST_F(TextOutputHandlerTest, FourThreadsThroughOneHandlerLoseAndInterleaveNothi
     bool matched = false;
     for (int t = 0; t < Threads && !matched; ++t) {
       const int i = nextEntry[t];
-      if (i < EntriesPerThread &&
-          line == SampleLine("thread " + std::to_string(t) + " entry " + std::to_string(i))) {
+      if (i < EntriesPerThread && line == SampleLine("thread " + std::to_string(t) + " entry " + std::to_string(i))) {
         ++nextEntry[t];
         matched = true;
       }
@@ -139,8 +139,7 @@ TEST(TextOutputHandlerClass, IsFoundByNameWithoutRegardToCase) {
   EXPECT_EQ(GetClass("tqlxloggertextoutputhandler"), TypeInfoOf<TQLXLoggerTextOutputHandler>());
   EXPECT_EQ(GetClass("TQLXLoggerTextOutputHandler"), TypeInfoOf<TQLXLoggerTextOutputHandler>());
   EXPECT_EQ(GetClass("TQLXLoggerCustomFileOutputHandler"), nullptr);
-  EXPECT_TRUE(TypeInfoOf<TQLXLoggerTextOutputHandler>()->InheritsFrom(
-      TypeInfoOf<TQLXLoggerCustomFileOutputHandler>()));
+  EXPECT_TRUE(TypeInfoOf<TQLXLoggerTextOutputHandler>()->InheritsFrom(TypeInfoOf<TQLXLoggerCustomFileOutputHandler>()));
 }
 
 // The first constructor taking as many arguments as given, own constructors first.

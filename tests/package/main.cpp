@@ -1,12 +1,12 @@
 // What a consumer sees: the public headers under diduzedido/, the version, none of the
 // internals, and the classes the library registers at start-up (a static link would lose
 // them without the anchors).
+#include <cstdio>
+#include <string>
+
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/DIDUzedidoTextOutputHandler.h>
 #include <diduzedido/DIDUzedidoUtils.h>
-
-#include <cstdio>
-#include <string>
 
 #if __has_include(<rtl/Values.h>) || __has_include(<DIDUzedidoCore.h>)
 #error "headers must be reached through diduzedido/ only"

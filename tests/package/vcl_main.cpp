@@ -1,11 +1,12 @@
 // A consumer of the vcl component: an application with a main form, a VCL logger, and a
 // screenshot of the form that arrives as one picture entry.
-#include <diduzedido/VCL.DIDUzedido.h>
-
-#include <QImage>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <QImage>
+
+#include <diduzedido/VCL.DIDUzedido.h>
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -1,9 +1,8 @@
-#include <diduzedido/rtl/Classes.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
+#include <diduzedido/rtl/Classes.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
 

@@ -1,6 +1,6 @@
-#include <diduzedido/rtl/CodePage.h>
-
 #include <gtest/gtest.h>
+
+#include <diduzedido/rtl/CodePage.h>
 
 #include "rtl/Utf16.h"
 
@@ -26,10 +26,9 @@ TEST(CodePage, DecodesTheWindows1252Characters) {
     char Byte;
     char32_t CodePoint;
   };
-  const TCase cases[] = {{'\x00', 0x0000}, {'A', 0x0041},    {'\x80', 0x20AC}, {'\x81', 0x0081},
-                         {'\x8A', 0x0160}, {'\x8D', 0x008D}, {'\x8F', 0x008F}, {'\x90', 0x0090},
-                         {'\x99', 0x2122}, {'\x9D', 0x009D}, {'\x9F', 0x0178}, {'\xA0', 0x00A0},
-                         {'\xE9', 0x00E9}, {'\xFF', 0x00FF}};
+  const TCase cases[] = {{'\x00', 0x0000}, {'A', 0x0041},    {'\x80', 0x20AC}, {'\x81', 0x0081}, {'\x8A', 0x0160},
+                         {'\x8D', 0x008D}, {'\x8F', 0x008F}, {'\x90', 0x0090}, {'\x99', 0x2122}, {'\x9D', 0x009D},
+                         {'\x9F', 0x0178}, {'\xA0', 0x00A0}, {'\xE9', 0x00E9}, {'\xFF', 0x00FF}};
   for (const TCase& c : cases) {
     EXPECT_EQ(AnsiToUtf8(std::string(1, c.Byte)), Utf8Of(c.CodePoint)) << std::hex << int(uint8_t(c.Byte));
   }

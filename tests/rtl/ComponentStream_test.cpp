@@ -1,7 +1,5 @@
 #include "rtl/ComponentStream.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -9,10 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/rtl/Classes.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/rtl/Streams.h>
+
 #include "support/RecordBytes.h"
 
 namespace didu {
@@ -117,15 +118,34 @@ TEST(ComponentWriterTest, ARecordHoldsTheStoredPublishedPropertiesInDeclarationO
   component.Font()->Size = 12;
   const std::string expected = TBytes()
                                    .Header("TStreamTestComponent", "Main")
-                                   .Short("Caption").Byte(6).Short("Hi")
-                                   .Short("Count").Byte(3).Byte(0x2C).Byte(0x01)
-                                   .Short("Small").Byte(2).Byte(0xFB)
-                                   .Short("Big").Byte(2).Byte(0)
-                                   .Short("Enabled").Byte(9)
-                                   .Short("Shade").Byte(7).Short("shBlue")
-                                   .Short("Shades").Byte(11).Short("shRed").Short("shBlue").Byte(0)
-                                   .Short("Font.Size").Byte(2).Byte(12)
-                                   .Byte(0).Byte(0)
+                                   .Short("Caption")
+                                   .Byte(6)
+                                   .Short("Hi")
+                                   .Short("Count")
+                                   .Byte(3)
+                                   .Byte(0x2C)
+                                   .Byte(0x01)
+                                   .Short("Small")
+                                   .Byte(2)
+                                   .Byte(0xFB)
+                                   .Short("Big")
+                                   .Byte(2)
+                                   .Byte(0)
+                                   .Short("Enabled")
+                                   .Byte(9)
+                                   .Short("Shade")
+                                   .Byte(7)
+                                   .Short("shBlue")
+                                   .Short("Shades")
+                                   .Byte(11)
+                                   .Short("shRed")
+                                   .Short("shBlue")
+                                   .Byte(0)
+                                   .Short("Font.Size")
+                                   .Byte(2)
+                                   .Byte(12)
+                                   .Byte(0)
+                                   .Byte(0)
                                    .Take();
   // Left out: Name (in the header), Tag and Visible (defaults), Font.Face (empty),
   // Font.Itself (an object already being written), Serial (read-only), Ratio (public).
@@ -236,9 +256,15 @@ TEST(ComponentReaderTest, StringBytesAreDecodedByTheirTag) {
   // The one-byte-length tag holds ANSI text; a UTF-8 tag's malformed bytes become U+FFFD.
   const std::string record = TBytes()
                                  .Header("TStreamTestComponent")
-                                 .Short("Caption").Byte(6).Short("caf\xE9")
-                                 .Short("Font.Face").Byte(20).U32(2).Raw("a\xC3")
-                                 .Byte(0).Byte(0)
+                                 .Short("Caption")
+                                 .Byte(6)
+                                 .Short("caf\xE9")
+                                 .Short("Font.Face")
+                                 .Byte(20)
+                                 .U32(2)
+                                 .Raw("a\xC3")
+                                 .Byte(0)
+                                 .Byte(0)
                                  .Take();
   EXPECT_EQ(ReadError(record, target), "no error");
   EXPECT_EQ(target.Caption, "caf\xC3\xA9");
@@ -290,9 +316,14 @@ TEST(ComponentReaderTest, SettingsReadBeforeAnErrorStay) {
   TStreamTestComponent target;
   const std::string record = TBytes()
                                  .Header("TStreamTestComponent")
-                                 .Short("Count").Byte(2).Byte(5)
-                                 .Short("Nope").Byte(9)
-                                 .Short("Small").Byte(2).Byte(5)
+                                 .Short("Count")
+                                 .Byte(2)
+                                 .Byte(5)
+                                 .Short("Nope")
+                                 .Byte(9)
+                                 .Short("Small")
+                                 .Byte(2)
+                                 .Byte(5)
                                  .Take();
   EXPECT_NE(ReadError(record, target), "no error");
   EXPECT_EQ(target.Count, 5);

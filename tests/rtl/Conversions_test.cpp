@@ -1,11 +1,10 @@
-#include <diduzedido/rtl/Conversions.h>
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <limits>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include <diduzedido/rtl/Conversions.h>
 #include <diduzedido/rtl/Exceptions.h>
 
 namespace didu {
@@ -18,10 +17,18 @@ struct TParsed {
 
 TEST(StrToInt, AcceptsThePlatformsNumberForms) {
   const TParsed cases[] = {
-      {"0", 0},           {"  42", 42},         {"+7", 7},
-      {"-15", -15},       {"007", 7},           {"$FF", 255},
-      {"x1f", 31},        {"X1F", 31},          {"0x7fffffff", std::numeric_limits<int32_t>::max()},
-      {"0X10", 16},       {"-$10", -16},        {"2147483647", std::numeric_limits<int32_t>::max()},
+      {"0", 0},
+      {"  42", 42},
+      {"+7", 7},
+      {"-15", -15},
+      {"007", 7},
+      {"$FF", 255},
+      {"x1f", 31},
+      {"X1F", 31},
+      {"0x7fffffff", std::numeric_limits<int32_t>::max()},
+      {"0X10", 16},
+      {"-$10", -16},
+      {"2147483647", std::numeric_limits<int32_t>::max()},
       {"-2147483648", std::numeric_limits<int32_t>::min()},
   };
   for (const TParsed& c : cases) {
@@ -34,8 +41,9 @@ TEST(StrToInt, AcceptsThePlatformsNumberForms) {
 }
 
 TEST(StrToInt, RejectsMalformedAndOutOfRangeText) {
-  const char* cases[] = {"",   " ",  "12 ", "1 2", "--1", "+-1", "\t1", "$",          "0x",         "x",
-                         "1e3", "1.0", "$G", "0x-1", "- 1", "2147483648", "-2147483649", "0x1FFFFFFFF", "-$80000001"};
+  const char* cases[] = {"",    " ",          "12 ",         "1 2",         "--1",       "+-1", "\t1",
+                         "$",   "0x",         "x",           "1e3",         "1.0",       "$G",  "0x-1",
+                         "- 1", "2147483648", "-2147483649", "0x1FFFFFFFF", "-$80000001"};
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     int32_t value = 99;
@@ -55,7 +63,10 @@ TEST(StrToInt, ErrorQuotesTheOriginalText) {
   }
   // The text is quoted as given, even when it contains a NUL byte.
   try {
-    StrToInt(std::string_view("1\0" "2", 3));
+    StrToInt(
+        std::string_view("1\0"
+                         "2",
+                         3));
     FAIL() << "no error raised";
   } catch (const EConvertError& e) {
     std::string expected = "'1";

@@ -1,7 +1,3 @@
-#include <diduzedido/rtl/DateTime.h>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include <diduzedido/rtl/DateTime.h>
 #include <diduzedido/rtl/Exceptions.h>
 
 namespace didu {

@@ -1,6 +1,5 @@
 #include "rtl/DebugOutput.h"
 
-#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "rtl/Paths.h"
 #include "support/ChildProcess.h"
@@ -79,8 +80,7 @@ TEST_F(DebugOutputChannel, SystemLogReceivesOneDatagramPerMessageByteForByte) {
   const std::regex header(R"(<15>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} )");
   for (size_t i = 0; i < received.size(); ++i) {
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(received[i], match, header, std::regex_constants::match_continuous))
-        << received[i];
+    ASSERT_TRUE(std::regex_search(received[i], match, header, std::regex_constants::match_continuous)) << received[i];
     EXPECT_EQ(received[i].substr(match.length()), ExecutableName() + ": " + ChannelMessages[i]);
   }
 }

@@ -1,10 +1,11 @@
-#include "rtl/Checked.h"
-#include <diduzedido/rtl/Exceptions.h>
+#include <cstdint>
+#include <limits>
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <limits>
+#include <diduzedido/rtl/Exceptions.h>
+
+#include "rtl/Checked.h"
 
 namespace didu {
 namespace {

@@ -1,9 +1,9 @@
-#include <diduzedido/rtl/FormatFloat.h>
+#include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <limits>
-#include <string>
+#include <diduzedido/rtl/FormatFloat.h>
 
 namespace didu {
 namespace {

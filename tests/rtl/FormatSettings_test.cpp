@@ -1,6 +1,3 @@
-#include <diduzedido/rtl/FormatSettings.h>
-
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,8 +6,11 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/rtl/DateTime.h>
 #include <diduzedido/rtl/Format.h>
+#include <diduzedido/rtl/FormatSettings.h>
 
 namespace didu {
 namespace {

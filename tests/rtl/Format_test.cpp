@@ -1,14 +1,13 @@
-#include <diduzedido/rtl/Format.h>
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/rtl/Conversions.h>
 #include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Format.h>
 
 namespace didu {
 namespace {

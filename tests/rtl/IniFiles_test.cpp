@@ -1,6 +1,5 @@
 #include "rtl/IniFiles.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/rtl/Exceptions.h>
+
 #include "support/ForkedChildren.h"
 #include "support/ScratchDir.h"
 
@@ -86,8 +88,7 @@ const TReadCase kReadCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniReadTest, ::testing::ValuesIn(kReadCases), [](const auto& AInfo) {
   std::string name;
-  for (const char* p = AInfo.param.Name; *p; ++p)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char* p = AInfo.param.Name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 });
 
@@ -97,8 +98,7 @@ TEST_F(IniFileTest, ListsSectionsAndKeysAsWrittenInFileOrder) {
       "Active = 1\nFileName=\" x \"\n;Comment=1\n\n[]\nhidden=1\n");
   EXPECT_EQ(ini.ReadSections(), (Strings{"general", "General", "Managed.0.TQLXLoggerTextOutputHandler"}));
   EXPECT_EQ(ini.ReadSection("managed.0.tqlxloggertextoutputhandler"), (Strings{"Active", "FileName"}));
-  EXPECT_EQ(ini.ReadSectionValues("Managed.0.TQLXLoggerTextOutputHandler"),
-            (Strings{"Active=1", "FileName= x "}));
+  EXPECT_EQ(ini.ReadSectionValues("Managed.0.TQLXLoggerTextOutputHandler"), (Strings{"Active=1", "FileName= x "}));
   EXPECT_EQ(ini.ReadSection("GENERAL"), Strings{"b"});  // the first section of the name
   EXPECT_TRUE(ini.SectionExists("GENERAL"));
   EXPECT_FALSE(ini.SectionExists("Other"));
@@ -126,8 +126,8 @@ TEST_F(IniFileTest, FileThatCannotBeReadIsAnErrorNotAnEmptyFile) {
 TEST_F(IniFileTest, ValuesAreReadUpTo2047Utf16Units) {
   const std::string longValue(3000, 'v');
   const std::string smileyAtTheEdge = std::string(2046, 'a') + "\xF0\x9F\x98\x80";  // U+1F600 = 2 units
-  TIniFile& ini = Given("[A]\nlong=" + longValue + "\nedge=" + smileyAtTheEdge +
-                        "\nnumber=" + std::string(2046, '0') + "12\n");
+  TIniFile& ini =
+      Given("[A]\nlong=" + longValue + "\nedge=" + smileyAtTheEdge + "\nnumber=" + std::string(2046, '0') + "12\n");
   EXPECT_EQ(ini.ReadString("A", "long", ""), std::string(2047, 'v'));
   EXPECT_EQ(ini.ReadString("A", "edge", ""), std::string(2046, 'a'));  // the pair is not split
   EXPECT_EQ(ini.ReadSectionValues("A")[0], "long=" + std::string(2047, 'v'));
@@ -173,10 +173,9 @@ TEST_F(IniFileTest, WritesChangeOneLineAndKeepEverythingElse) {
   ini.WriteString("General", "Outputs", "0;4");  // new key: below the section's last key
   ini.WriteString("Last", "x", "1");             // empty section
   ini.WriteString("New", "y", "2");              // new section at the end
-  EXPECT_EQ(
-      Text(),
-      "\xEF\xBB\xBF; written by hand\r\n[General]\r\nActive=0\r\nOutputs=0;4\r\n  ; about handlers\r\n\r\n"
-      "[Other]\r\nkeep=me\r\njunk line\r\n[Last]\r\nx=1\r\n[New]\r\ny=2\r\n");
+  EXPECT_EQ(Text(),
+            "\xEF\xBB\xBF; written by hand\r\n[General]\r\nActive=0\r\nOutputs=0;4\r\n  ; about handlers\r\n\r\n"
+            "[Other]\r\nkeep=me\r\njunk line\r\n[Last]\r\nx=1\r\n[New]\r\ny=2\r\n");
 }
 
 TEST_F(IniFileTest, CreatesTheFileButNotItsFolder) {
@@ -197,12 +196,10 @@ TEST_F(IniFileTest, CreatesTheFileButNotItsFolder) {
 
 TEST_F(IniFileTest, EveryValueReadsBackExactly) {
   const std::string values[] = {
-      "",      "plain",       "  leading", "trailing\t", " both ",          "\"quoted\"",      "'single'",
-      "\"",    "'a\"",        "\"\"",      "a=b;c",      "[not a section]", "; not a comment", "\x1A",
-      "ä ö ü", "nul\0inside"s};
+      "",     "plain", "  leading", "trailing\t",      " both ",          "\"quoted\"", "'single'", "\"",
+      "'a\"", "\"\"",  "a=b;c",     "[not a section]", "; not a comment", "\x1A",       "ä ö ü",    "nul\0inside"s};
   TIniFile ini(FPath);
-  for (size_t i = 0; i < std::size(values); ++i)
-    ini.WriteString("Values", "k" + std::to_string(i), values[i]);
+  for (size_t i = 0; i < std::size(values); ++i) ini.WriteString("Values", "k" + std::to_string(i), values[i]);
   TIniFile fresh(FPath);
   for (size_t i = 0; i < std::size(values); ++i)
     EXPECT_EQ(fresh.ReadString("Values", "k" + std::to_string(i), "<missing>"), values[i]) << i;
@@ -282,8 +279,7 @@ TEST_F(IniFileTest, ConcurrentWritersInSeveralProcessesLoseNoKey) {
   constexpr int kKeysEach = 25;
   const auto writeKeys = [this](int AProcess) {
     TIniFile ini(FPath);
-    for (int k = 0; k < kKeysEach; ++k)
-      ini.WriteInteger("P" + std::to_string(AProcess), "K" + std::to_string(k), k);
+    for (int k = 0; k < kKeysEach; ++k) ini.WriteInteger("P" + std::to_string(AProcess), "K" + std::to_string(k), k);
     return true;
   };
   EXPECT_EQ(testing::RunForkedChildren(kProcesses, writeKeys), std::vector<int>(kProcesses, 0));

@@ -1,12 +1,13 @@
 #include "rtl/Paths.h"
 
-#include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"

@@ -1,11 +1,10 @@
-#include <diduzedido/rtl/Reflection.h>
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/rtl/Classes.h>
+#include <diduzedido/rtl/Reflection.h>
 
 namespace didu {
 namespace {

@@ -1,6 +1,5 @@
 #include "rtl/Registry.h"
 
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/rtl/Exceptions.h>
+
 #include "support/ForkedChildren.h"
 #include "support/ScratchDir.h"
 
@@ -108,8 +110,7 @@ TEST_F(RegistryTest, SubkeysAreListedInCaseInsensitiveOrder) {
   ASSERT_TRUE(FRegistry.OpenKey("\\Logger", true));
   for (const char* name : {"b", "Managed.1.X", "A", "managed.0.Y", "Unmanaged.0.Z", "c", "B2"})
     ASSERT_TRUE(FRegistry.CreateKey(name));
-  EXPECT_EQ(FRegistry.GetKeyNames(),
-            (Strings{"A", "b", "B2", "c", "managed.0.Y", "Managed.1.X", "Unmanaged.0.Z"}));
+  EXPECT_EQ(FRegistry.GetKeyNames(), (Strings{"A", "b", "B2", "c", "managed.0.Y", "Managed.1.X", "Unmanaged.0.Z"}));
   EXPECT_TRUE(FRegistry.HasSubKeys());
   ASSERT_TRUE(FRegistry.OpenKey("A", false));
   EXPECT_FALSE(FRegistry.HasSubKeys());

@@ -1,13 +1,14 @@
-#include <diduzedido/rtl/Streams.h>
-
 #include <fcntl.h>
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <numeric>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Streams.h>
+
 #include "support/ChildLockHolder.h"
 #include "support/ScratchDir.h"
 
@@ -148,8 +149,8 @@ TEST(StringStream, DataStringDecodesMalformedUtf8AsReplacementCharacters) {
 
 TEST(StringStream, WriteStringWritesAtThePositionAndUnmappableBecomesQuestionMark) {
   TStringStream stream("", TEncoding::ANSI);
-  stream.WriteString("a\xE2\x82\xAC");      // a€
-  stream.WriteString("\xE4\xB8\xAD|");      // a CJK character the code page lacks
+  stream.WriteString("a\xE2\x82\xAC");  // a€
+  stream.WriteString("\xE4\xB8\xAD|");  // a CJK character the code page lacks
   EXPECT_EQ(stream.Bytes(), Bytes("a\x80?|"));
 }
 

@@ -1,16 +1,15 @@
-#include <diduzedido/rtl/Values.h>
-
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/rtl/Classes.h>
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/rtl/Streams.h>
+#include <diduzedido/rtl/Values.h>
 
 namespace didu {
 namespace {
@@ -149,8 +148,8 @@ TEST(TValue, ToStringGivesThePlatformDefaultText) {
 
 TEST(TValue, ArraysExposeTheirElements) {
   const int32_t cArray[] = {4, 5, 6};
-  for (const TValue& array : {TValue(std::vector<int32_t>{4, 5, 6}), TValue(cArray),
-                              TValue(std::array<int32_t, 3>{4, 5, 6})}) {
+  for (const TValue& array :
+       {TValue(std::vector<int32_t>{4, 5, 6}), TValue(cArray), TValue(std::array<int32_t, 3>{4, 5, 6})}) {
     ASSERT_TRUE(array.IsArray());
     ASSERT_EQ(array.GetArrayLength(), 3u);
     EXPECT_EQ(array.GetArrayElement(2).AsInteger(), 6);

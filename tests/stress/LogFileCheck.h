@@ -15,8 +15,8 @@ namespace didu::testing {
 // The pieces a stress logger renders: time stamp, process ID, thread ID, level, value
 // and type. The time stamp varies; every other piece is known in advance.
 inline constexpr TQLXLoggerOutputs StressOutputs{TQLXLoggerOutput::loTimeStamp, TQLXLoggerOutput::loProcessID,
-                                                TQLXLoggerOutput::loThreadID, TQLXLoggerOutput::loLogLevel,
-                                                TQLXLoggerOutput::loValue, TQLXLoggerOutput::loType};
+                                                 TQLXLoggerOutput::loThreadID,  TQLXLoggerOutput::loLogLevel,
+                                                 TQLXLoggerOutput::loValue,     TQLXLoggerOutput::loType};
 
 // What one writer's lines show besides the time stamp and the entry's number.
 struct TWriterIdentity {
@@ -75,8 +75,7 @@ class TLogFileChecker {
 
  private:
   static std::string Describe(size_t ALineNumber, std::string_view AWhat, std::string_view ALine) {
-    return "line " + std::to_string(ALineNumber) + " " + std::string(AWhat) + ": " +
-           std::string(ALine.substr(0, 300));
+    return "line " + std::to_string(ALineNumber) + " " + std::string(AWhat) + ": " + std::string(ALine.substr(0, 300));
   }
 
   static bool ReadNumber(std::string_view AText, size_t& APos, int& AValue) {

@@ -9,6 +9,7 @@
 
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/DIDUzedidoTextOutputHandler.h>
+
 #include "stress/StressWriters.h"
 
 namespace didu {

@@ -1,8 +1,6 @@
 // Threads that start logging at the same moment, and the fixture of the stress tests.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <exception>
 #include <functional>
 #include <latch>
@@ -11,7 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/DIDUzedidoUtils.h>
+
 #include "stress/LogFileCheck.h"
 #include "support/ScratchDir.h"
 

@@ -1,9 +1,9 @@
 // The registry tool as users run it: a separate program working on a store file.
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "rtl/Registry.h"
 #include "support/ChildProcess.h"
@@ -92,9 +92,10 @@ TEST_F(RegistryToolTest, ImportReadsStandardInputAndExportsASubtree) {
   const TChildResult imported =
       RunChild({"sh", "-c", "\"$0\" --store \"$1\" import - < \"$2\"", kTool, FOther, FDir.File("app.txt")});
   ASSERT_EQ(imported.ExitCode, 0) << imported.Output;
-  EXPECT_EQ(Export(FOther), "DIDUzedido Registry 1\n\n[HKEY_CURRENT_USER]\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n"
-                            "[HKEY_CURRENT_USER\\SOFTWARE\\Vendor]\n" +
-                                subtree.Output.substr(subtree.Output.find("\n[")));
+  EXPECT_EQ(Export(FOther),
+            "DIDUzedido Registry 1\n\n[HKEY_CURRENT_USER]\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n"
+            "[HKEY_CURRENT_USER\\SOFTWARE\\Vendor]\n" +
+                subtree.Output.substr(subtree.Output.find("\n[")));
 }
 
 TEST_F(RegistryToolTest, MalformedImportIsRefusedAndChangesNothing) {
@@ -166,7 +167,8 @@ TEST_F(RegistryToolTest, TheStoreComesFromTheEnvironmentUnlessNamed) {
   Fill(FStore);
   const TChildResult fromEnvironment = RunChild({kTool, "list", "SOFTWARE"}, {"DIDU_REGISTRY_PATH=" + FStore});
   EXPECT_EQ(fromEnvironment.Output, "Vendor\\\n");
-  const TChildResult named = RunChild({kTool, "--store=" + FOther, "list", "SOFTWARE"}, {"DIDU_REGISTRY_PATH=" + FStore});
+  const TChildResult named =
+      RunChild({kTool, "--store=" + FOther, "list", "SOFTWARE"}, {"DIDU_REGISTRY_PATH=" + FStore});
   EXPECT_EQ(named.ExitCode, 1) << named.Output;
 }
 

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/utils/LoggerUtils.h>
@@ -51,9 +51,8 @@ TEST(HexStrToBytes, ReadsTheFirstTwoDigitsOfEachWholeGroup) {
     int32_t Digits;
     TBytes Bytes;
   } cases[] = {
-      {"4D42", 2, {77, 66}},     {"0aFF", 2, {10, 255}},         {"ABC", 2, {171}},
-      {"", 2, {}},               {"4D42ab", 3, {0x4D, 0x2A}},    {"ff00zz", 4, {255}},
-      {"0102030", 4, {1}},       {"1f\xC3\xA9", 2, {0x1F}},
+      {"4D42", 2, {77, 66}},       {"0aFF", 2, {10, 255}}, {"ABC", 2, {171}},   {"", 2, {}},
+      {"4D42ab", 3, {0x4D, 0x2A}}, {"ff00zz", 4, {255}},   {"0102030", 4, {1}}, {"1f\xC3\xA9", 2, {0x1F}},
   };
   for (const auto& [text, digits, bytes] : cases)
     EXPECT_EQ(TQLXLoggerUtils::HexStrToBytes(text, digits), bytes) << text << " / " << digits;
@@ -64,7 +63,11 @@ TEST(HexStrToBytes, RaisesTheIntegerConversionErrorForANonHexGroup) {
   EXPECT_EQ(ConversionErrorOf("00 1", 2), "'$ 1' is not a valid integer value");
   EXPECT_EQ(ConversionErrorOf("-1", 2), "'$-1' is not a valid integer value");
   // Groups count UTF-16 units, and the message shows the characters, not bytes.
-  EXPECT_EQ(ConversionErrorOf("\xC3\xA9" "1", 2), "'$\xC3\xA9" "1' is not a valid integer value");
+  EXPECT_EQ(ConversionErrorOf("\xC3\xA9"
+                              "1",
+                              2),
+            "'$\xC3\xA9"
+            "1' is not a valid integer value");
   EXPECT_EQ(ConversionErrorOf("\xF0\x9F\x98\x80", 2), "'$\xF0\x9F\x98\x80' is not a valid integer value");
 }
 
@@ -101,8 +104,14 @@ TEST(Base64, EncodesTheStandardTestVectors) {
   const struct {
     std::string_view Plain, Encoded;
   } cases[] = {
-      {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},          {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"abc", "YWJj"},
   };
   for (const auto& [plain, encoded] : cases) {
     const TBytes bytes(plain.begin(), plain.end());
@@ -131,8 +140,14 @@ TEST(Base64, DecodesBlanksAndMissingPaddingLeniently) {
   const struct {
     std::string_view Encoded, Plain;
   } cases[] = {
-      {"Zm9v\r\nYmFy\r\n", "foobar"}, {" Z m 9 v ", "foo"}, {"Zg", "f"},        {"Zm8", "fo"},
-      {"Zg=", "f"},                   {"Zg = = \n", "f"},   {"Zh==", "f"},      {"\t\n ", ""},
+      {"Zm9v\r\nYmFy\r\n", "foobar"},
+      {" Z m 9 v ", "foo"},
+      {"Zg", "f"},
+      {"Zm8", "fo"},
+      {"Zg=", "f"},
+      {"Zg = = \n", "f"},
+      {"Zh==", "f"},
+      {"\t\n ", ""},
   };
   for (const auto& [encoded, plain] : cases)
     EXPECT_EQ(TQLXLoggerUtils::Decode64String(encoded), plain) << testing::PrintToString(std::string(encoded));
@@ -174,8 +189,12 @@ TEST(IntToBinByte, WritesTheLowBitsMostSignificantFirst) {
     int32_t Decimals;
     std::string_view Digits;
   } cases[] = {
-      {5, 8, "00000101"}, {5, 3, "101"},  {255, 4, "1111"},
-      {1, 10, "0000000001"}, {5, 0, ""},  {5, -1, ""},
+      {5, 8, "00000101"},
+      {5, 3, "101"},
+      {255, 4, "1111"},
+      {1, 10, "0000000001"},
+      {5, 0, ""},
+      {5, -1, ""},
       {255, 40, "0000000000000000000000000000000011111111"},
   };
   for (const auto& [value, decimals, digits] : cases)

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -9,11 +7,14 @@
 #include <filesystem>
 #include <ostream>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/utils/LoggerUtils.h>
+
 #include "rtl/Utf16.h"
 #include "support/ChildLockHolder.h"
 #include "support/ScratchDir.h"
-#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 namespace {

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/utils/LoggerUtils.h>
@@ -206,7 +206,9 @@ constexpr std::string_view kEightBitImage = "<img src='data:image/png;base64,/0G
 
 TEST(GetHTMLFormattedMessage, PicturesBecomeImagesOfExactlyTheirBytes) {
   const std::string png = "#BEGINPIC#89504E47#ENDPIC#";
-  const std::string eightBit = "#BEGINPIC#\xC3\xBF" "A\xE2\x82\xAC#ENDPIC#";
+  const std::string eightBit =
+      "#BEGINPIC#\xC3\xBF"
+      "A\xE2\x82\xAC#ENDPIC#";
   const std::string cellStart = "<td><div class='loggercontent' style='padding-left:0px'>";
   const struct {
     const char* Description;

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include <diduzedido/utils/LoggerUtils.h>
 #include <diduzedido/utils/OutputInformation.h>
@@ -62,8 +62,7 @@ TEST(GetConcatenatedLogMessage, JoinsTheSelectedPiecesInOutputOrder) {
        "[Debug]\xEF\xBF\xBD[Type: string]"},
   };
   for (const TLineCase& c : cases) {
-    EXPECT_EQ(TQLXLoggerUtils::GetConcatenatedLogMessage(RenderedEntry(c.Outputs, c.Indent), c.WithIndent,
-                                                         c.Delimiter),
+    EXPECT_EQ(TQLXLoggerUtils::GetConcatenatedLogMessage(RenderedEntry(c.Outputs, c.Indent), c.WithIndent, c.Delimiter),
               c.Expected)
         << c.Description;
   }

@@ -1,7 +1,6 @@
-#include <diduzedido/utils/LogTypes.h>
-
 #include <gtest/gtest.h>
 
+#include <diduzedido/utils/LogTypes.h>
 #include <diduzedido/utils/OutputInformation.h>
 
 namespace didu {
@@ -37,9 +36,9 @@ TEST(OutputParameters, PerLevelColoursAreAARRGGBB) {
 }
 
 TEST(OutputInformation, CreateSetsItsThirteenFieldsAndNoRenderedText) {
-  const auto record = TQLXLoggerOutputInformation::Create(
-      {TValue("v")}, {""}, TQLXLoggerOutputParameters::Error(), "fmt", AllOutputs, 2, TDateTime(45000.25), 11, 22,
-      33, "7.1", "10.0.0.1", TQLXLoggerLogLevel::Warning);
+  const auto record = TQLXLoggerOutputInformation::Create({TValue("v")}, {""}, TQLXLoggerOutputParameters::Error(),
+                                                          "fmt", AllOutputs, 2, TDateTime(45000.25), 11, 22, 33, "7.1",
+                                                          "10.0.0.1", TQLXLoggerLogLevel::Warning);
   EXPECT_EQ(record.Values.size(), 1u);
   ASSERT_EQ(record.ValueNames.size(), 1u);  // one empty name: a top-level value entry
   EXPECT_EQ(record.ValueNames[0], "");
@@ -56,8 +55,8 @@ TEST(OutputInformation, CreateSetsItsThirteenFieldsAndNoRenderedText) {
   EXPECT_EQ(record.LogLevel, TQLXLoggerLogLevel::Warning);
   EXPECT_TRUE(record.ValueOutput.empty() && record.TimeStampOutput.empty() && record.TypeOutput.empty());
 
-  const auto formatEntry = TQLXLoggerOutputInformation::Create({}, {}, TQLXLoggerOutputParameters::Default(), "", {}, 0, TDateTime(0), 0, 0, 0, "", "",
-                                                               TQLXLoggerLogLevel::Info);
+  const auto formatEntry = TQLXLoggerOutputInformation::Create({}, {}, TQLXLoggerOutputParameters::Default(), "", {}, 0,
+                                                               TDateTime(0), 0, 0, 0, "", "", TQLXLoggerLogLevel::Info);
   EXPECT_TRUE(formatEntry.ValueNames.empty());
 }
 

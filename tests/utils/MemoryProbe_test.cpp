@@ -1,7 +1,5 @@
 #include "utils/MemoryProbe.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +7,11 @@
 #include <string>
 #include <thread>
 
-#include "support/ChildProcess.h"
+#include <gtest/gtest.h>
+
 #include <diduzedido/utils/LoggerUtils.h>
+
+#include "support/ChildProcess.h"
 
 namespace didu {
 namespace {

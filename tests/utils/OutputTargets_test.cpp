@@ -1,15 +1,16 @@
 #include "utils/OutputTargets.h"
 
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <diduzedido/utils/LoggerUtils.h>
+
 #include "rtl/DebugOutput.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
-#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 namespace {

@@ -1,7 +1,6 @@
 #include "utils/Probes.h"
 
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -17,10 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <diduzedido/utils/LoggerUtils.h>
+
 #include "support/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
-#include <diduzedido/utils/LoggerUtils.h>
 
 namespace didu {
 namespace {
@@ -51,9 +53,10 @@ TEST(SelectHostAddress, FirstUsableIPv4InListOrder) {
 
 TEST(LanguageOfLocaleName, TakesTheLanguageCode) {
   const std::pair<const char*, const char*> cases[] = {
-      {"de_DE.UTF-8", "de"}, {"fr", "fr"},       {"ast_ES.UTF-8", "ast"}, {"sr_RS@latin", "sr"},
-      {"pt.UTF-8", "pt"},    {"C", "en"},        {"C.UTF-8", "en"},       {"POSIX", "en"},
-      {"", "en"},            {"german", "en"},   {"DE_de", "en"},         {"e_X", "en"},
+      {"de_DE.UTF-8", "de"}, {"fr", "fr"},       {"ast_ES.UTF-8", "ast"},
+      {"sr_RS@latin", "sr"}, {"pt.UTF-8", "pt"}, {"C", "en"},
+      {"C.UTF-8", "en"},     {"POSIX", "en"},    {"", "en"},
+      {"german", "en"},      {"DE_de", "en"},    {"e_X", "en"},
       {"/tmp/x", "en"},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(LanguageOfLocaleName(name), expected) << name;
@@ -101,9 +104,9 @@ TEST(GetCurrentLangID, InstalledLocaleDataComesBeforeTheName) {
   if (!std::filesystem::exists(locale + "/LC_ADDRESS")) {
     GTEST_SKIP() << "cannot compile a test locale (localedef: " << made.Output << ")";
   }
-  testing::TChildResult child =
-      testing::RunChild({testing::SelfExecutable()}, {std::string(LanguageChildVariable) + "=1",
-                                                     "LOCPATH=" + locales.Path().string(), "LC_ALL=xx_YY.ISO-8859-1"});
+  testing::TChildResult child = testing::RunChild(
+      {testing::SelfExecutable()},
+      {std::string(LanguageChildVariable) + "=1", "LOCPATH=" + locales.Path().string(), "LC_ALL=xx_YY.ISO-8859-1"});
   ASSERT_EQ(child.ExitCode, 0) << child.Output;
   EXPECT_EQ(child.Output, "de\n");
 }
@@ -153,8 +156,9 @@ bool BringLoopbackUp() {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ifreq request{};
   std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-  bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
-            (request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP), ::ioctl(fd, SIOCSIFFLAGS, &request) == 0);
+  bool up =
+      fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
+      (request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP), ::ioctl(fd, SIOCSIFFLAGS, &request) == 0);
   if (fd >= 0) ::close(fd);
   return up;
 }

@@ -1,14 +1,14 @@
-#include <diduzedido/rtl/Resources.h>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <numeric>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Resources.h>
+#include <diduzedido/utils/LoggerUtils.h>
+
 #include "support/ChildLockHolder.h"
 #include "support/ScratchDir.h"
-#include <diduzedido/utils/LoggerUtils.h>
 
 // The resources come from tests/data/resources and the build (see tests/CMakeLists.txt).
 namespace didu {
@@ -69,7 +69,8 @@ TEST(Resources, AMissingResourceIsReportedByName) {
 }
 
 TEST(Resources, GetResourceStringDecodesUtf8) {
-  EXPECT_EQ(TQLXLoggerUtils::GetResourceString("greeting.TXT"), "Gr\xC3\xBC\xC3\x9F\x65 \xE2\x9C\x93\r\nzweite Zeile\n");
+  EXPECT_EQ(TQLXLoggerUtils::GetResourceString("greeting.TXT"),
+            "Gr\xC3\xBC\xC3\x9F\x65 \xE2\x9C\x93\r\nzweite Zeile\n");
 }
 
 TEST(Resources, RegistrationKeepsTheFirstBlobAndUnregisteringOnlyRemovesItsOwn) {

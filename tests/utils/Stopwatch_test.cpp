@@ -1,8 +1,8 @@
 #include "utils/Stopwatch.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+
+#include <gtest/gtest.h>
 
 #include <diduzedido/utils/LoggerUtils.h>
 
@@ -20,10 +20,10 @@ struct TConversionCase {
 
 TEST(StopwatchConversion, TruncatesThroughHundredNanosecondUnits) {
   const TConversionCase cases[] = {
-      {1'500, Mode::lsmMicroseconds, 1},         // 1.5 us
-      {999'000, Mode::lsmMilliseconds, 0},       // 999 us
-      {1'000'000, Mode::lsmMilliseconds, 1},     // 1 ms exactly
-      {99, Mode::lsmMicroseconds, 0},            // under one 100-ns unit
+      {1'500, Mode::lsmMicroseconds, 1},      // 1.5 us
+      {999'000, Mode::lsmMilliseconds, 0},    // 999 us
+      {1'000'000, Mode::lsmMilliseconds, 1},  // 1 ms exactly
+      {99, Mode::lsmMicroseconds, 0},         // under one 100-ns unit
       {12'345'678'901, Mode::lsmTicks, 12'345'678'901},
       {12'345'678'901, Mode::lsmMicroseconds, 12'345'678},
       {12'345'678'901, Mode::lsmMilliseconds, 12'345},

@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include <diduzedido/utils/LoggerUtils.h>
+
 #include "utils/StripHtmlReference.h"
 
 namespace didu {
@@ -79,8 +80,8 @@ TEST(StripHTML, AgreesWithTheStepByStepAlgorithmOnRandomText) {
 
 TEST(StripHTML, AgreesWithTheStepByStepAlgorithmOnGluedFragments) {
   // Whole tags and entities glued at random reach combinations single letters rarely do.
-  constexpr std::string_view kFragments[] = {"<br>", "<BR/>", "<hr>", "<br />", " < ", " > ", " &lt; ",
-                                             " &gt; ", "&lt;", "<b>", "</b>", "<", ">", " ", "x", "\r\n"};
+  constexpr std::string_view kFragments[] = {"<br>", "<BR/>", "<hr>", "<br />", " < ", " > ", " &lt; ", " &gt; ",
+                                             "&lt;", "<b>",   "</b>", "<",      ">",   " ",   "x",      "\r\n"};
   std::mt19937 generator(7);
   std::uniform_int_distribution<size_t> count(0, 12);
   std::uniform_int_distribution<size_t> pick(0, std::size(kFragments) - 1);

@@ -1,9 +1,9 @@
 #include "utils/SystemInformation.h"
 
-#include <gtest/gtest.h>
-
 #include <regex>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include <diduzedido/utils/LoggerUtils.h>
 
@@ -60,14 +60,9 @@ TEST(ParseKernelRelease, TakesTheLeadingNumbers) {
     int32_t Major, Minor, Build;
   };
   const TCase cases[] = {
-      {"6.1.0-13-amd64", 6, 1, 0},
-      {"6.18.44-fc-v2633", 6, 18, 44},
-      {"5.15.133.1-microsoft-standard-WSL2", 5, 15, 133},
-      {"4.19", 4, 19, 0},
-      {"6.8.0rc1", 6, 8, 0},
-      {"", 0, 0, 0},
-      {"-1.2.3", 0, 0, 0},
-      {"99999999999.1.1", 0, 0, 0},
+      {"6.1.0-13-amd64", 6, 1, 0}, {"6.18.44-fc-v2633", 6, 18, 44}, {"5.15.133.1-microsoft-standard-WSL2", 5, 15, 133},
+      {"4.19", 4, 19, 0},          {"6.8.0rc1", 6, 8, 0},           {"", 0, 0, 0},
+      {"-1.2.3", 0, 0, 0},         {"99999999999.1.1", 0, 0, 0},
   };
   for (const TCase& c : cases) {
     TSystemFacts facts;
@@ -88,7 +83,8 @@ TEST(IsMachine64Bit, KnowsTheCommonMachineNames) {
 
 TEST(GetSystemInformation, DescribesTheRunningSystem) {
   std::string text = TQLXLoggerUtils::GetSystemInformation();
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"(.+ \(Version [^,]+, (OS )?Build \d+(\.\d+)?, (32|64)-bit Edition\))")))
+  EXPECT_TRUE(
+      std::regex_match(text, std::regex(R"(.+ \(Version [^,]+, (OS )?Build \d+(\.\d+)?, (32|64)-bit Edition\))")))
       << text;
 }
 

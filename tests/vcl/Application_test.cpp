@@ -1,17 +1,17 @@
-#include <diduzedido/vcl/Application.h>
-
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QEvent>
-#include <QMessageBox>
-#include <QTimer>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <diduzedido/vcl/Application.h>
 #include <diduzedido/vcl/ApplicationEvents.h>
+
 #include "vcl/TestApplication.h"
 
 DIDU_IGNORE_FONTCONFIG_LEAKS();

@@ -1,13 +1,13 @@
 // Reading back the BMP files the window-system layer writes.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <QImage>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <QImage>
+#include <gtest/gtest.h>
 
 namespace didu::testing {
 

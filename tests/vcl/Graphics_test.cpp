@@ -1,11 +1,10 @@
-#include <diduzedido/vcl/Graphics.h>
-
-#include <gtest/gtest.h>
-
 #include <QPainter>
+#include <gtest/gtest.h>
 
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Values.h>
+#include <diduzedido/vcl/Graphics.h>
+
 #include "vcl/BmpFile.h"
 #include "vcl/TestApplication.h"
 

@@ -1,17 +1,17 @@
-#include <diduzedido/VCL.DIDUzedido.h>
-
-#include <gtest/gtest.h>
-
-#include <QFrame>
-#include <QPainter>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <QFrame>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <diduzedido/VCL.DIDUzedido.h>
 #include <diduzedido/rtl/CodePage.h>
-#include "rtl/DebugOutput.h"
 #include <diduzedido/vcl/Application.h>
+
+#include "rtl/DebugOutput.h"
 #include "vcl/BmpFile.h"
 #include "vcl/TestApplication.h"
 
@@ -58,8 +58,8 @@ TEST_F(VCLLoggerTest, IsPictureKnowsGraphicsPicturesAndTheEmptyValue) {
     bool Expected;
   } cases[] = {
       {"string", TValue(std::string("abc")), false}, {"integer", TValue(42), false},
-      {"other object", TValue(&other), false},        {"bitmap", TValue(&bitmap), true},
-      {"picture", TValue(&picture), true},            {"empty", TValue(), true},
+      {"other object", TValue(&other), false},       {"bitmap", TValue(&bitmap), true},
+      {"picture", TValue(&picture), true},           {"empty", TValue(), true},
   };
   for (const Case& c : cases) EXPECT_EQ(FLogger.IsPicture(c.Value), c.Expected) << c.Name;
 }
@@ -165,7 +165,9 @@ TEST_F(VCLLoggerCaptureTest, AnInactiveLoggerCapturesNothing) {
   EXPECT_EQ(FLogger.RootID(), 0);
 }
 
-TEST_F(VCLLoggerCaptureTest, AMissingControlIsAnError) { EXPECT_THROW(FLogger.LogControl(nullptr), EArgumentException); }
+TEST_F(VCLLoggerCaptureTest, AMissingControlIsAnError) {
+  EXPECT_THROW(FLogger.LogControl(nullptr), EArgumentException);
+}
 
 TEST_F(VCLLoggerCaptureTest, AScreenShotWithoutAMainFormWritesNothing) {
   ASSERT_EQ(Application()->MainForm(), nullptr);

@@ -27,12 +27,10 @@ void OpenExisting(TRegistry& ARegistry, const std::vector<std::string>& APath) {
 // The open key's value of that name in the text form's terms, if it has one.
 std::optional<TRegTextValue> ReadValue(TRegistry& ARegistry, const std::string& AName) {
   switch (ARegistry.GetDataType(AName)) {
-    case TRegDataType::rdString:
-      return TRegTextValue{AName, TRegTextValueKind::String, ARegistry.ReadString(AName), 0};
+    case TRegDataType::rdString: return TRegTextValue{AName, TRegTextValueKind::String, ARegistry.ReadString(AName), 0};
     case TRegDataType::rdInteger:
       return TRegTextValue{AName, TRegTextValueKind::Dword, {}, static_cast<uint32_t>(ARegistry.ReadInteger(AName))};
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

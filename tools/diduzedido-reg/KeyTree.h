@@ -19,7 +19,7 @@ struct TUnsupportedValue {
 };
 
 struct TKeyContent {
-  std::vector<std::string> SubKeys;  // in the registry's order
+  std::vector<std::string> SubKeys;   // in the registry's order
   std::vector<TRegTextValue> Values;  // in the order they were first written
   std::vector<TUnsupportedValue> Unsupported;
 };

@@ -150,7 +150,8 @@ class TLineReader {
   char Escaped() {
     if (AtEnd()) throw std::invalid_argument("missing closing '\"'");
     switch (const char c = FLine[FPos++]) {
-      case '\\': case '"': return c;
+      case '\\':
+      case '"': return c;
       case 'r': return '\r';
       case 'n': return '\n';
       case 't': return '\t';
@@ -160,8 +161,7 @@ class TLineReader {
           return *byte;
         }
         throw std::invalid_argument("'\\x' needs two hex digits");
-      default:
-        throw std::invalid_argument(std::string("unknown escape '\\") + c + "'");
+      default: throw std::invalid_argument(std::string("unknown escape '\\") + c + "'");
     }
   }
 

@@ -40,21 +40,21 @@ using TQLXLoggerManagedOutputHandlers = std::vector<std::unique_ptr<TQLXLoggerBa
 
 // The seven level entry points in their six shapes. Short forms use the level's own
 // output parameters and call the full forms through the virtual call.
-#define DIDU_DECLARE_LEVEL_ENTRY_POINTS(Level)                                                                   \
-  virtual void Level(const TValue& AValue, const TQLXLoggerStringArray& APropertyNames = {},                   \
-                     const TQLXLoggerBaseValidationArray& AValidations = {});                                  \
-  virtual void Level(const TValue& AValue, const TQLXLoggerOutputParameters& AOutputParameters,                \
-                     const TQLXLoggerStringArray& APropertyNames = {},                                         \
-                     const TQLXLoggerBaseValidationArray& AValidations = {});                                  \
+#define DIDU_DECLARE_LEVEL_ENTRY_POINTS(Level)                                                                         \
+  virtual void Level(const TValue& AValue, const TQLXLoggerStringArray& APropertyNames = {},                           \
+                     const TQLXLoggerBaseValidationArray& AValidations = {});                                          \
+  virtual void Level(const TValue& AValue, const TQLXLoggerOutputParameters& AOutputParameters,                        \
+                     const TQLXLoggerStringArray& APropertyNames = {},                                                 \
+                     const TQLXLoggerBaseValidationArray& AValidations = {});                                          \
   virtual void Level##Values(const TQLXLoggerValueArray& AValues, const TQLXLoggerOutputParameters& AOutputParameters, \
-                             const TQLXLoggerStringArray& APropertyNames = {},                                 \
-                             const TQLXLoggerBaseValidationArray& AValidations = {});                          \
-  virtual void Level##Values(const TQLXLoggerValueArray& AValues, const TQLXLoggerStringArray& APropertyNames = {}, \
-                             const TQLXLoggerBaseValidationArray& AValidations = {});                          \
-  virtual void Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues,                    \
-                             const TQLXLoggerOutputParameters& AOutputParameters,                              \
-                             const TQLXLoggerBaseValidationArray& AValidations = {});                          \
-  virtual void Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues = {},               \
+                             const TQLXLoggerStringArray& APropertyNames = {},                                         \
+                             const TQLXLoggerBaseValidationArray& AValidations = {});                                  \
+  virtual void Level##Values(const TQLXLoggerValueArray& AValues, const TQLXLoggerStringArray& APropertyNames = {},    \
+                             const TQLXLoggerBaseValidationArray& AValidations = {});                                  \
+  virtual void Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues,                            \
+                             const TQLXLoggerOutputParameters& AOutputParameters,                                      \
+                             const TQLXLoggerBaseValidationArray& AValidations = {});                                  \
+  virtual void Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues = {},                       \
                              const TQLXLoggerBaseValidationArray& AValidations = {})
 
 class TQLXCustomLogger : public TPersistent, protected TFormatHost {
@@ -208,16 +208,16 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
                                 const std::string& AID);
   virtual void LogObject(TObject* AObject, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
                          const TQLXLoggerOutputParameters& AOutputParameters,
-                         const TQLXLoggerStringArray& APropertyNames,
-                         const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID);
+                         const TQLXLoggerStringArray& APropertyNames, const TQLXLoggerBaseValidationArray& AValidations,
+                         const std::string& AID);
   virtual void LogRecord(const TValue& AValue, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
                          const TQLXLoggerOutputParameters& AOutputParameters,
-                         const TQLXLoggerStringArray& APropertyNames,
-                         const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID);
+                         const TQLXLoggerStringArray& APropertyNames, const TQLXLoggerBaseValidationArray& AValidations,
+                         const std::string& AID);
   virtual void LogArray(const TValue& AValue, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
                         const TQLXLoggerOutputParameters& AOutputParameters,
-                        const TQLXLoggerStringArray& APropertyNames,
-                        const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID);
+                        const TQLXLoggerStringArray& APropertyNames, const TQLXLoggerBaseValidationArray& AValidations,
+                        const std::string& AID);
   virtual void LogValue(const TValue& AValue, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
                         const TQLXLoggerOutputParameters& AOutputParameters,
                         const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID);
@@ -243,7 +243,6 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   virtual void DoApplicationException(TObject* ASender, const std::exception& AException);
 
  protected:
-
   // Not overridable: the dispatch of a value by its kind.
   void LogInternal(const TValue& AValue, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
                    const TQLXLoggerOutputParameters& AOutputParameters, const TQLXLoggerStringArray& APropertyNames,

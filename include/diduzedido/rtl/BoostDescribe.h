@@ -53,12 +53,13 @@ using IsObjectClass = std::is_base_of<TObject, B>;
 template <class T>
 using DescribedParent = boost::mp11::mp_eval_if_c<
     boost::mp11::mp_empty<boost::mp11::mp_copy_if<
-        boost::mp11::mp_transform<DescribedBaseType, boost::describe::describe_bases<T, boost::describe::mod_any_access>>,
+        boost::mp11::mp_transform<DescribedBaseType,
+                                  boost::describe::describe_bases<T, boost::describe::mod_any_access>>,
         IsObjectClass>>::value,
     TObject, boost::mp11::mp_front,
-    boost::mp11::mp_copy_if<
-        boost::mp11::mp_transform<DescribedBaseType, boost::describe::describe_bases<T, boost::describe::mod_any_access>>,
-        IsObjectClass>>;
+    boost::mp11::mp_copy_if<boost::mp11::mp_transform<
+                                DescribedBaseType, boost::describe::describe_bases<T, boost::describe::mod_any_access>>,
+                            IsObjectClass>>;
 
 template <class T>
 void ReflectDescribedEnum(const std::string& AName) {
@@ -80,9 +81,8 @@ void ReflectDescribedEnum(const std::string& AName) {
 template <class T>
 void ReflectDescribedRecord(const std::string& AName) {
   ReflectRecord<T> builder(AName);
-  boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_any_access>>([&](auto D) {
-    builder.Field(D.name, D.pointer, DescribedVisibility(D.modifiers));
-  });
+  boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_any_access>>(
+      [&](auto D) { builder.Field(D.name, D.pointer, DescribedVisibility(D.modifiers)); });
 }
 
 template <class T>
@@ -90,15 +90,9 @@ void ReflectDescribedClass(const std::string& AName) {
   ReflectClass<T, DescribedParent<T>> builder(AName);
   boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_any_access>>([&](auto D) {
     switch (DescribedVisibility(D.modifiers)) {
-      case TMemberVisibility::mvPrivate:
-        builder.Private(D.name, D.pointer);
-        break;
-      case TMemberVisibility::mvProtected:
-        builder.Protected(D.name, D.pointer);
-        break;
-      default:
-        builder.Public(D.name, D.pointer);
-        break;
+      case TMemberVisibility::mvPrivate: builder.Private(D.name, D.pointer); break;
+      case TMemberVisibility::mvProtected: builder.Protected(D.name, D.pointer); break;
+      default: builder.Public(D.name, D.pointer); break;
     }
   });
 }

@@ -32,9 +32,7 @@ std::string UIntToStr(uint64_t AValue);
 // Unsigned arguments keep their value instead of being read as a signed 64-bit number.
 template <std::unsigned_integral T>
   requires(!std::same_as<T, bool>)
-std::string IntToStr(T AValue) {
-  return UIntToStr(AValue);
-}
+std::string IntToStr(T AValue) { return UIntToStr(AValue); }
 
 // Upper-case hexadecimal digits of the value's bit pattern, at least ADigits of them
 // (ADigits is clamped to MaxFormatWidth).

@@ -14,7 +14,6 @@
 
 namespace didu {
 
-
 class TDateTime {
  public:
   constexpr TDateTime() noexcept = default;
@@ -25,9 +24,9 @@ class TDateTime {
   double FValue = 0.0;
 };
 
-inline constexpr double MinDateTime = -693593.0;       // 0001-01-01 00:00
+inline constexpr double MinDateTime = -693593.0;         // 0001-01-01 00:00
 inline constexpr double MaxDateTime = 2958465.99999999;  // 9999-12-31 23:59:59.999
-inline constexpr double UnixDateDelta = 25569.0;        // 1970-01-01
+inline constexpr double UnixDateDelta = 25569.0;         // 1970-01-01
 inline constexpr int64_t MSecsPerDay = 86400000;
 
 bool IsLeapYear(int AYear) noexcept;

@@ -47,9 +47,9 @@ enum class TVarType : uint8_t { vtInteger, vtBoolean, vtChar, vtExtended, vtStri
 // vtInt64, unsigned 64-bit vtUInt64. A plain char is read as Latin-1.
 // An integer that is neither bool nor a character type: those have constructors of their own.
 template <class T>
-concept PlainInteger = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
-                       !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t> &&
-                       !std::same_as<T, wchar_t>;
+concept PlainInteger =
+    std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t> &&
+    !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>;
 
 class TVarRec {
  public:

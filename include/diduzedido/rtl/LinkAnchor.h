@@ -8,6 +8,6 @@
   extern "C" __attribute__((visibility("default"))) const int didu_link_anchor_##Name = 0
 
 // In a public header.
-#define DIDU_USE_LINK_ANCHOR(Name)                      \
-  extern "C" const int didu_link_anchor_##Name;         \
+#define DIDU_USE_LINK_ANCHOR(Name)              \
+  extern "C" const int didu_link_anchor_##Name; \
   [[gnu::used]] static const int* const didu_link_use_##Name = &didu_link_anchor_##Name

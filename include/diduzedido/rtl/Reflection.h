@@ -92,15 +92,13 @@ class TConstructorOf final : public TRttiConstructor {
   TConstructorOf() : TRttiConstructor(TypeInfoOf<T>()) {}
   size_t ParameterCount() const noexcept override { return sizeof...(Args); }
   std::unique_ptr<TObject> Invoke(std::span<const TValue> AArguments) const override {
-    if (AArguments.size() != sizeof...(Args))
-      throw EArgumentException(std::string(messages::SArgumentOutOfRange));
+    if (AArguments.size() != sizeof...(Args)) throw EArgumentException(std::string(messages::SArgumentOutOfRange));
     return Make(AArguments, std::index_sequence_for<Args...>{});
   }
 
  private:
   template <size_t... I>
-  static std::unique_ptr<TObject> Make([[maybe_unused]] std::span<const TValue> AArguments,
-                                      std::index_sequence<I...>) {
+  static std::unique_ptr<TObject> Make([[maybe_unused]] std::span<const TValue> AArguments, std::index_sequence<I...>) {
     return std::make_unique<T>(AArguments[I].template AsType<std::remove_cvref_t<Args>>()...);
   }
 };
@@ -131,8 +129,7 @@ class TTypeBuilder {
   TRttiType& Type() noexcept { return FType; }
 
  protected:
-  explicit TTypeBuilder(std::string AName)
-      : FType(TTypeRegistry::Get(typeid(T), &detail::MakeTypeDescriptor<T>)) {
+  explicit TTypeBuilder(std::string AName) : FType(TTypeRegistry::Get(typeid(T), &detail::MakeTypeDescriptor<T>)) {
     FType.SetName(std::move(AName));
     FType.MarkRegistered();
     TTypeRegistry::IndexName(FType);
@@ -167,8 +164,7 @@ class ReflectRecord : public TMemberBuilder<T, ReflectRecord<T>> {
   explicit ReflectRecord(std::string AName) : TMemberBuilder<T, ReflectRecord<T>>(std::move(AName)) {}
 
   template <class V>
-  ReflectRecord& Field(std::string AName, V T::*AMember,
-                       TMemberVisibility AVisibility = TMemberVisibility::mvPublic) {
+  ReflectRecord& Field(std::string AName, V T::*AMember, TMemberVisibility AVisibility = TMemberVisibility::mvPublic) {
     this->FLastMember =
         &this->FType.AddField(std::make_unique<detail::TFieldOf<T, V>>(std::move(AName), AVisibility, AMember));
     return *this;
@@ -228,9 +224,10 @@ class ReflectClass : public TMemberBuilder<T, ReflectClass<T, Parent>> {
   ReflectClass& Add(std::string AName, TMemberVisibility AVisibility, A AAccessor) {
     if constexpr (std::is_member_object_pointer_v<A>) {
       using V = std::remove_cvref_t<decltype(std::declval<T&>().*AAccessor)>;
-      return Push(std::move(AName), AVisibility, TypeInfoOf<V>(),
-                  [AAccessor](const T& ASelf) { return TValue(ASelf.*AAccessor); },
-                  [AAccessor](T& ASelf, const TValue& AValue) { ASelf.*AAccessor = AValue.AsType<V>(); });
+      return Push(
+          std::move(AName), AVisibility, TypeInfoOf<V>(),
+          [AAccessor](const T& ASelf) { return TValue(ASelf.*AAccessor); },
+          [AAccessor](T& ASelf, const TValue& AValue) { ASelf.*AAccessor = AValue.AsType<V>(); });
     } else if constexpr (std::is_invocable_v<A, const T&>) {
       using V = std::remove_cvref_t<std::invoke_result_t<A, const T&>>;
       return Push(std::move(AName), AVisibility, TypeInfoOf<V>(), Getter(AAccessor), nullptr);
@@ -298,7 +295,7 @@ class ReflectArray : public TTypeBuilder<A, ReflectArray<A>> {
 
 // Runs a block of registrations once, before main. Tag is any identifier unique in the
 // translation unit, usually the type's name.
-#define DIDU_REFLECT(Tag)                                                          \
-  static void DiduReflect_##Tag();                                                 \
+#define DIDU_REFLECT(Tag)                                                               \
+  static void DiduReflect_##Tag();                                                      \
   [[maybe_unused]] static const bool DiduReflected_##Tag = (DiduReflect_##Tag(), true); \
   static void DiduReflect_##Tag()

@@ -191,9 +191,7 @@ class TRttiType {
   bool IsInstance(const TObject* AObject) const noexcept;
   // The class's own properties in declaration order, then its parent's, up to the root.
   std::vector<const TRttiProperty*> GetProperties() const;
-  const std::vector<std::unique_ptr<TRttiProperty>>& GetDeclaredProperties() const noexcept {
-    return FProperties;
-  }
+  const std::vector<std::unique_ptr<TRttiProperty>>& GetDeclaredProperties() const noexcept { return FProperties; }
   // The first property of that name (exact), searching own properties first.
   const TRttiProperty* GetProperty(std::string_view AName) const noexcept;
   // Own constructors in declaration order, then the parent's, up to the root.

@@ -68,22 +68,21 @@ template <class E>
 struct IsSharedPtr<std::shared_ptr<E>> : std::true_type {};
 
 template <class T>
-inline constexpr bool IsCharArray =
-    std::is_array_v<T> && (std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>);
+inline constexpr bool IsCharArray = std::is_array_v<T> &&
+                                    (std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>);
 
 // Types that a TValue holds as text.
 template <class T>
 inline constexpr bool IsStringLike = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> ||
-                                     std::is_same_v<T, const char*> || std::is_same_v<T, char*> ||
-                                     IsCharArray<T>;
+                                     std::is_same_v<T, const char*> || std::is_same_v<T, char*> || IsCharArray<T>;
 
 template <class T>
-inline constexpr bool IsObjectPointer =
-    (std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_cv_t<std::remove_pointer_t<T>>>);
+inline constexpr bool IsObjectPointer = (std::is_pointer_v<T> &&
+                                         std::is_base_of_v<TObject, std::remove_cv_t<std::remove_pointer_t<T>>>);
 
 template <class T>
-inline constexpr bool IsIntegral = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
-                                   !std::is_same_v<T, char16_t>;
+inline constexpr bool IsIntegral =
+    std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> && !std::is_same_v<T, char16_t>;
 
 // What a type becomes inside a TValue.
 template <class T>
@@ -95,25 +94,37 @@ inline constexpr bool IsRecord = std::is_class_v<T> && !IsStringLike<T> && !IsSe
 template <class T>
 constexpr std::string_view BuiltinIntegerName() {
   if constexpr (std::is_signed_v<T>) {
-    if constexpr (sizeof(T) == 1) return "ShortInt";
-    else if constexpr (sizeof(T) == 2) return "SmallInt";
-    else if constexpr (sizeof(T) == 4) return "Integer";
-    else return "Int64";
+    if constexpr (sizeof(T) == 1)
+      return "ShortInt";
+    else if constexpr (sizeof(T) == 2)
+      return "SmallInt";
+    else if constexpr (sizeof(T) == 4)
+      return "Integer";
+    else
+      return "Int64";
   } else {
-    if constexpr (sizeof(T) == 1) return "Byte";
-    else if constexpr (sizeof(T) == 2) return "Word";
-    else if constexpr (sizeof(T) == 4) return "Cardinal";
-    else return "UInt64";
+    if constexpr (sizeof(T) == 1)
+      return "Byte";
+    else if constexpr (sizeof(T) == 2)
+      return "Word";
+    else if constexpr (sizeof(T) == 4)
+      return "Cardinal";
+    else
+      return "UInt64";
   }
 }
 
 template <class T>
 constexpr TOrdType OrdTypeOf() {
   constexpr bool isSigned = std::is_signed_v<T>;
-  if constexpr (sizeof(T) == 1) return isSigned ? TOrdType::otSByte : TOrdType::otUByte;
-  else if constexpr (sizeof(T) == 2) return isSigned ? TOrdType::otSWord : TOrdType::otUWord;
-  else if constexpr (sizeof(T) == 4) return isSigned ? TOrdType::otSLong : TOrdType::otULong;
-  else return isSigned ? TOrdType::otSQWord : TOrdType::otUQWord;
+  if constexpr (sizeof(T) == 1)
+    return isSigned ? TOrdType::otSByte : TOrdType::otUByte;
+  else if constexpr (sizeof(T) == 2)
+    return isSigned ? TOrdType::otSWord : TOrdType::otUWord;
+  else if constexpr (sizeof(T) == 4)
+    return isSigned ? TOrdType::otSLong : TOrdType::otULong;
+  else
+    return isSigned ? TOrdType::otSQWord : TOrdType::otUQWord;
 }
 
 template <class A>
@@ -239,9 +250,13 @@ namespace detail {
 // described type that is used is registered from its description on first use; the
 // registration lives in rtl/BoostDescribe.h, which a program describing its types includes.
 template <class T>
-concept BoostDescribedClass = requires(T** ADescriptor) { boost_public_member_descriptor_fn(ADescriptor); };
+concept BoostDescribedClass = requires(T** ADescriptor) {
+  boost_public_member_descriptor_fn(ADescriptor);
+};
 template <class T>
-concept BoostDescribedEnum = requires(T** ADescriptor) { boost_enum_descriptor_fn(ADescriptor); };
+concept BoostDescribedEnum = requires(T** ADescriptor) {
+  boost_enum_descriptor_fn(ADescriptor);
+};
 template <class T>
 concept BoostDescribedType = BoostDescribedClass<T> || BoostDescribedEnum<T>;
 template <class T>
@@ -284,9 +299,7 @@ class TArrayAccessOf final : public TArrayAccess {
 template <class T>
 class TInstanceTestOf final : public TInstanceTest {
  public:
-  bool IsInstance(const TObject* AObject) const noexcept override {
-    return dynamic_cast<const T*>(AObject) != nullptr;
-  }
+  bool IsInstance(const TObject* AObject) const noexcept override { return dynamic_cast<const T*>(AObject) != nullptr; }
 };
 
 template <class T>

@@ -41,8 +41,8 @@ class TQLXLoggerUtils {
                                                char16_t ADelimiter);
   static std::string GetIndent(int32_t AIndent);
   // The same line written over ALine, whose buffer a handler reuses from entry to entry.
-  static void AssembleLogLine(std::string& ALine, const TQLXLoggerOutputInformation& AOutputInformation,
-                              bool AIndent, char16_t ADelimiter);
+  static void AssembleLogLine(std::string& ALine, const TQLXLoggerOutputInformation& AOutputInformation, bool AIndent,
+                              char16_t ADelimiter);
 
   // Binary payload encodings.
   static std::string ExtractPicture(std::string_view AValue);
@@ -68,8 +68,7 @@ class TQLXLoggerUtils {
   static std::unique_ptr<TStream> GetResourceStream(std::string_view AResourceName);
   static std::string GetResourceString(std::string_view AResourcename);
   static void CreateFileFromResource(const std::string& AFileName, std::string_view AResourceName);
-  static void ReplaceTextInFile(const std::string& AFileName, std::string_view AText,
-                                std::string_view AReplaceText);
+  static void ReplaceTextInFile(const std::string& AFileName, std::string_view AText, std::string_view AReplaceText);
 
   // HTML rendering. "#RRGGBB" from the low 24 bits of an $AARRGGBB colour.
   static std::string ColorToHTML(uint32_t AValue);

@@ -32,9 +32,7 @@ struct TQLXLoggerOutputParameters {
   static constexpr TQLXLoggerOutputParameters Info() noexcept { return TQLXLoggerOutputParameters(0x00000000); }
   static constexpr TQLXLoggerOutputParameters Warning() noexcept { return TQLXLoggerOutputParameters(0xFFFFA500); }
   static constexpr TQLXLoggerOutputParameters Error() noexcept { return TQLXLoggerOutputParameters(0xFFFF0000); }
-  static constexpr TQLXLoggerOutputParameters Exception() noexcept {
-    return TQLXLoggerOutputParameters(0xFF8B008B);
-  }
+  static constexpr TQLXLoggerOutputParameters Exception() noexcept { return TQLXLoggerOutputParameters(0xFF8B008B); }
   static constexpr TQLXLoggerOutputParameters Custom() noexcept { return TQLXLoggerOutputParameters(0xFFF0F8FF); }
 
   constexpr bool operator==(const TQLXLoggerOutputParameters&) const noexcept = default;

@@ -15,11 +15,12 @@
 //   }
 #pragma once
 
-#include <QApplication>
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QApplication>
 
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/vcl/Forms.h>

@@ -3,9 +3,10 @@
 // application's exception handling around it.
 #pragma once
 
-#include <QWidget>
 #include <functional>
 #include <string>
+
+#include <QWidget>
 
 #include <diduzedido/rtl/Classes.h>
 

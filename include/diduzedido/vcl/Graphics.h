@@ -3,8 +3,9 @@
 // (BMP); TPicture, a container holding at most one graphic of any kind.
 #pragma once
 
-#include <QImage>
 #include <memory>
+
+#include <QImage>
 
 #include <diduzedido/rtl/Classes.h>
 #include <diduzedido/rtl/LinkAnchor.h>
