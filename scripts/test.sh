@@ -47,7 +47,8 @@ tsan() {
   # Only the test programs of the code that threads share are built: the whole suite under
   # TSan would cost CI far more than it finds.
   local tests=(didu_stress_tests didu_core_tests didu_handlers_tests)
-  DIDU_BUILD_TARGETS="${tests[*]}" scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  # -O1 with line tables: what ThreadSanitizer needs, at a fraction of -O2 -g's build time.
+  DIDU_BUILD_TARGETS="${tests[*]}" scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DDIDU_SANITIZE_THREAD=ON -DDIDU_BUILD_VCL=OFF -DDIDU_BUILD_APP=OFF -DDIDU_BUILD_TOOLS=OFF -DDIDU_WERROR=ON
   for test in "${tests[@]}"; do
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build-tsan/tests/$test" --gtest_brief=1
