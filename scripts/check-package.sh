@@ -41,6 +41,7 @@ consume() {
   cmake --build "$out/$name"
   run "$name" "$out/$name/usage" "$usage_expected"
   run "$name" "$out/$name/consumer"
+  run "$name" "$out/$name/lifetime" "^lifetime OK"
   if [ -x "$out/$name/vcl_consumer" ]; then run "$name" "$out/$name/vcl_consumer"; fi
 }
 

@@ -56,7 +56,7 @@ class TQLXVCLLogger : public TQLXCustomLogger {
 };
 
 // The process-wide VCL logger: GetInstance creates it on first use, ReleaseInstance frees
-// it (also done at program exit).
+// it; otherwise it lives to the end of the process.
 using TQLXVCLLoggerSingleton = TQLXSingletonHelper<TQLXVCLLogger>;
 
 }  // namespace didu

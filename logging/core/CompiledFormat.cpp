@@ -6,6 +6,7 @@
 
 #include <diduzedido/rtl/Conversions.h>
 
+#include "rtl/ThreadLocalSlot.h"
 #include "rtl/Utf16.h"
 
 namespace didu {
@@ -165,14 +166,25 @@ class TCompiledFormatCache {
   size_t FActiveRenders = 0;
 };
 
-thread_local TCompiledFormatCache GCache;
+using TCacheSlot = TThreadLocalSlot<TCompiledFormatCache>;
+
+const TCompiledFormat& CachedOrOwn(std::string_view AFormat, std::unique_ptr<const TCompiledFormat>& AOwn) {
+  if (TCompiledFormatCache* cache = TCacheSlot::Get()) {
+    const TCompiledFormat& compiled = cache->Get(AFormat);
+    cache->BeginRender();
+    return compiled;
+  }
+  AOwn = std::make_unique<const TCompiledFormat>(AFormat);
+  return *AOwn;
+}
 
 }  // namespace
 
-TCompiledFormatUse::TCompiledFormatUse(std::string_view AFormat) : FFormat(GCache.Get(AFormat)) {
-  GCache.BeginRender();
-}
+TCompiledFormatUse::TCompiledFormatUse(std::string_view AFormat) : FFormat(CachedOrOwn(AFormat, FOwn)) {}
 
-TCompiledFormatUse::~TCompiledFormatUse() { GCache.EndRender(); }
+TCompiledFormatUse::~TCompiledFormatUse() {
+  if (FOwn) return;
+  if (TCompiledFormatCache* cache = TCacheSlot::Get()) cache->EndRender();
+}
 
 }  // namespace didu

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,9 @@ class TCompiledFormatUse {
   const TCompiledFormat* operator->() const noexcept { return &FFormat; }
 
  private:
+  // Set only when the thread's cache is gone (a render while the thread or the process
+  // ends): the compiled form is then this use's own.
+  std::unique_ptr<const TCompiledFormat> FOwn;
   const TCompiledFormat& FFormat;
 };
 

@@ -5,7 +5,9 @@
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LogTypes.h>
 
-DIDU_REFLECT(ConfigurationSavers) {
+#include "rtl/BuiltInTypes.h"
+
+DIDU_REFLECT_BUILT_IN(ConfigurationSavers) {
   using namespace didu;
   using TLoggerSaver = TQLXLoggerSaver;
   using TClassSaver = TQLXLoggerBaseOutputHandlerClassSaver;

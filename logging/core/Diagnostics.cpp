@@ -4,6 +4,7 @@
 #include <diduzedido/utils/LoggerUtils.h>
 
 #include "rtl/Checked.h"
+#include "utils/MemoryProbe.h"
 
 namespace didu {
 
@@ -25,6 +26,7 @@ std::string_view DefaultTimerFormat(TQLXLoggerTimerMode AMode) {
 void TQLXCustomLogger::LogDiagnostic(bool ALogResult, std::string_view AFormat, std::string_view ADefaultFormat,
                                      const TQLXLoggerValueArray& AValues) {
   if (!ALogResult || !PassesGate(TQLXLoggerLogLevel::All)) return;
+  const TLevelCallGuard guard(*this);
   LogInternalFormat(AFormat.empty() ? ADefaultFormat : AFormat, AValues, TQLXLoggerLogLevel::All,
                     TQLXLoggerOutputParameters::Default(), {}, std::to_string(FRootID));
   AdvanceRootID();
@@ -69,13 +71,13 @@ void TQLXCustomLogger::LogThreadID(std::string_view AFormat) {
 void TQLXCustomLogger::LogMemoryUsage(std::string_view AFormat) {
   // A call refused by the gate leaves the reference point as it was.
   LogProbe(AFormat, "Memory usage: {%bt}", [this] {
-    FMemoryUsage = TQLXLoggerUtils::GetMemoryUsage();
+    FMemoryUsage = MemoryUsageNow();
     return TValue(FMemoryUsage);
   });
 }
 
 uint32_t TQLXCustomLogger::LogMemoryUsageDifference(bool ALogResult, std::string_view AFormat) {
-  const uint32_t difference = CheckedSub(TQLXLoggerUtils::GetMemoryUsage(), FMemoryUsage);
+  const uint32_t difference = CheckedSub(MemoryUsageNow(), FMemoryUsage);
   LogDiagnostic(ALogResult, AFormat, "Memory usage: {%bt}", {TValue(difference)});
   return difference;
 }

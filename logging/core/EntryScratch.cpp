@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "rtl/ThreadLocalSlot.h"
+
 namespace didu {
 
 namespace {
@@ -13,13 +15,19 @@ struct TThreadEntries {
   size_t Depth = 0;
 };
 
-thread_local TThreadEntries GThreadEntries;
+using TThreadEntriesSlot = TThreadLocalSlot<TThreadEntries>;
 
-TQLXLoggerOutputInformation& Acquire() {
-  TThreadEntries& entries = GThreadEntries;
-  if (entries.Depth == entries.Records.size())
-    entries.Records.push_back(std::make_unique<TQLXLoggerOutputInformation>());
-  return *entries.Records[entries.Depth++];
+// The thread's record for the current depth, or AOwn's once the thread's records are gone
+// (an entry logged while the thread or the process ends).
+TQLXLoggerOutputInformation& Acquire(std::unique_ptr<TQLXLoggerOutputInformation>& AOwn) {
+  TThreadEntries* entries = TThreadEntriesSlot::Get();
+  if (!entries) {
+    AOwn = std::make_unique<TQLXLoggerOutputInformation>();
+    return *AOwn;
+  }
+  if (entries->Depth == entries->Records.size())
+    entries->Records.push_back(std::make_unique<TQLXLoggerOutputInformation>());
+  return *entries->Records[entries->Depth++];
 }
 
 void Empty(TQLXLoggerOutputInformation& AEntry) noexcept {
@@ -31,11 +39,12 @@ void Empty(TQLXLoggerOutputInformation& AEntry) noexcept {
 
 }  // namespace
 
-TEntryScratch::TEntryScratch() : FEntry(Acquire()) { Empty(FEntry); }
+TEntryScratch::TEntryScratch() : FEntry(Acquire(FOwn)) { Empty(FEntry); }
 
 TEntryScratch::~TEntryScratch() {
+  if (FOwn) return;
   for (TValue& value : FEntry.Values) value.ReleaseUnlessString();
-  --GThreadEntries.Depth;
+  if (TThreadEntries* entries = TThreadEntriesSlot::Get()) --entries->Depth;
 }
 
 }  // namespace didu

@@ -4,6 +4,8 @@
 // the thread (a handler that logs, an object's members) gets a record of its own.
 #pragma once
 
+#include <memory>
+
 #include <diduzedido/utils/OutputInformation.h>
 
 namespace didu {
@@ -23,6 +25,8 @@ class TEntryScratch {
   TQLXLoggerOutputInformation* operator->() const noexcept { return &FEntry; }
 
  private:
+  // Set only when the thread's records are gone: the record is then this entry's own.
+  std::unique_ptr<TQLXLoggerOutputInformation> FOwn;
   TQLXLoggerOutputInformation& FEntry;
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/CompiledFormat.h"
 #include "core/FormatLanguageRules.h"
+#include "rtl/Immortal.h"
 #include "rtl/Utf16.h"
 
 namespace didu {
@@ -40,7 +41,7 @@ void AppendOutputFormat(std::string& AOutput, std::string_view AFormat, std::spa
     return;
   }
   const TCompiledFormatUse compiled(AFormat);
-  static const TValue kEmptyValue;
+  static TImmortal<const TValue> kEmptyValue;
 
   AOutput.reserve(AOutput.size() + compiled->LiteralSize() +
                   kReservePerTag * std::min<size_t>(compiled->Tags().size(), 16));
@@ -48,7 +49,7 @@ void AppendOutputFormat(std::string& AOutput, std::string_view AFormat, std::spa
   size_t cursor = 0;
   for (const TCompiledTag& tag : compiled->Tags()) {
     AOutput += tag.LiteralBefore;
-    const TValue& value = cursor < AValues.size() ? AValues[cursor] : kEmptyValue;
+    const TValue& value = cursor < AValues.size() ? AValues[cursor] : *kEmptyValue;
     ++cursor;
     AppendTagResult(tag, value, AHost, AOutput);
   }

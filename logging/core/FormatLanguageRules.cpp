@@ -13,12 +13,11 @@
 #include <diduzedido/rtl/Streams.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "utils/PictureMarkers.h"
+
 namespace didu {
 
 namespace {
-
-constexpr std::string_view kBeginPicture = "#BEGINPIC#";
-constexpr std::string_view kEndPicture = "#ENDPIC#";
 
 // Streams are read in blocks; a stream's reported size is not trusted to fit in memory
 // before its bytes have actually arrived.
@@ -176,18 +175,29 @@ void AppendFormatted(const TCompiledTag& ATag, const TVarRec& AArgument, std::st
   AOutput += Format(ATag.Text, {AArgument});
 }
 
+// A 64-bit value (an elapsed time, a tick stamp) renders whole; narrower ones as 32 bits.
+bool IsWide(const TValue& AValue) { return AValue.Kind() == TTypeKind::tkInt64; }
+bool IsUnsignedWide(const TValue& AValue) { return AValue.TypeInfo()->OrdType() == TOrdType::otUQWord; }
+
+template <class TInteger>
+void AppendIntegerAs(const TCompiledTag& ATag, TBareDirective ABare, TInteger AValue, std::string& AOutput) {
+  if (ATag.Bare == ABare) return AppendDecimal(AOutput, AValue);
+  AppendFormatted(ATag, TVarRec(AValue), AOutput);
+}
+
 void AppendInteger(const TCompiledTag& ATag, const TValue& AValue, std::string& AOutput) {
   if (!AValue.IsType<int32_t>()) return;
-  const int32_t value = AValue.AsInteger();
-  if (ATag.Bare == TBareDirective::Signed) return AppendDecimal(AOutput, value);
-  AppendFormatted(ATag, TVarRec(value), AOutput);
+  constexpr TBareDirective bare = TBareDirective::Signed;
+  if (!IsWide(AValue)) return AppendIntegerAs(ATag, bare, AValue.AsInteger(), AOutput);
+  if (IsUnsignedWide(AValue)) return AppendIntegerAs(ATag, bare, AValue.AsType<uint64_t>(), AOutput);
+  AppendIntegerAs(ATag, bare, AValue.AsInt64(), AOutput);
 }
 
 void AppendUnsigned(const TCompiledTag& ATag, const TValue& AValue, std::string& AOutput) {
   if (!AValue.IsType<uint32_t>()) return;
-  const uint32_t value = AValue.AsCardinal();
-  if (ATag.Bare == TBareDirective::Unsigned) return AppendDecimal(AOutput, value);
-  AppendFormatted(ATag, TVarRec(value), AOutput);
+  constexpr TBareDirective bare = TBareDirective::Unsigned;
+  if (!IsWide(AValue)) return AppendIntegerAs(ATag, bare, AValue.AsCardinal(), AOutput);
+  AppendIntegerAs(ATag, bare, AValue.AsType<uint64_t>(), AOutput);
 }
 
 void AppendFloating(const TCompiledTag& ATag, const TValue& AValue, std::string& AOutput) {

@@ -2,21 +2,69 @@
 #include <algorithm>
 
 #include <diduzedido/core/Logger.h>
+#include <diduzedido/rtl/Exceptions.h>
 
 namespace didu {
 
 void TQLXCustomLogger::LogOutputInformation(const TQLXLoggerOutputInformation& AOutputInformation) {
-  // Handlers get the record read-only, so it needs no copy. The counts are fixed when each
-  // loop starts, as handlers must not change the lists while an entry is dispatched.
-  const size_t registered = FOutputHandlers.size();
-  for (size_t i = 0; i < registered; ++i) FOutputHandlers[i]->Log(AOutputInformation);
-  const size_t managed = FManagedOutputHandlers.size();
-  for (size_t i = 0; i < managed; ++i) FManagedOutputHandlers[i]->Log(AOutputInformation);
-  if (OnOutput) OnOutput(this, AOutputInformation);
+  // Handlers get the record read-only, so it needs no copy.
+  if (FDispatchSnapshots.size() <= static_cast<size_t>(FDispatchDepth)) FDispatchSnapshots.emplace_back();
+  TQLXLoggerOutputHandlers& handlers = FDispatchSnapshots[static_cast<size_t>(FDispatchDepth)];
+  BeginDispatch(handlers);
+  struct TEnd {
+    TQLXCustomLogger& Logger;
+    ~TEnd() { Logger.EndDispatch(); }
+  } end{*this};
+  const uint64_t version = FHandlerListVersion;
+  for (TQLXLoggerBaseOutputHandler* handler : handlers) {
+    if (FHandlerListVersion != version && !IsStillRegistered(handler)) continue;
+    handler->Log(AOutputInformation);
+    ++FDispatchedEntries;
+  }
+  if (OnOutput) {
+    OnOutput(this, AOutputInformation);
+    ++FDispatchedEntries;
+  }
+}
+
+void TQLXCustomLogger::BeginDispatch(TQLXLoggerOutputHandlers& ASnapshot) {
+  ASnapshot.assign(FOutputHandlers.begin(), FOutputHandlers.end());
+  for (const auto& handler : FManagedOutputHandlers) ASnapshot.push_back(handler.get());
+  ++FDispatchDepth;
+}
+
+void TQLXCustomLogger::EndDispatch() noexcept {
+  if (--FDispatchDepth > 0) return;
+  // Frees what was unregistered during the dispatch, first to last.
+  TQLXLoggerManagedOutputHandlers retired = std::move(FRetiredOutputHandlers);
+  FRetiredOutputHandlers.clear();
+  for (auto& handler : retired) handler.reset();
+}
+
+bool TQLXCustomLogger::IsStillRegistered(TQLXLoggerBaseOutputHandler* AHandler) const noexcept {
+  if (std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AHandler) != FOutputHandlers.end()) return true;
+  return std::any_of(FManagedOutputHandlers.begin(), FManagedOutputHandlers.end(),
+                     [&](const auto& AOwned) { return AOwned.get() == AHandler; });
+}
+
+void TQLXCustomLogger::ReleaseManagedOutputHandler(std::unique_ptr<TQLXLoggerBaseOutputHandler> AHandler) {
+  ++FHandlerListVersion;
+  if (FDispatchDepth > 0)
+    FRetiredOutputHandlers.push_back(std::move(AHandler));
+  else
+    AHandler.reset();
+}
+
+void TQLXCustomLogger::ReleaseAllManagedOutputHandlers() {
+  TQLXLoggerManagedOutputHandlers managed = std::move(FManagedOutputHandlers);
+  FManagedOutputHandlers.clear();
+  for (auto& handler : managed) ReleaseManagedOutputHandler(std::move(handler));  // first to last
 }
 
 void TQLXCustomLogger::RegisterOutputHandler(TQLXLoggerBaseOutputHandler* AOutputHandler) {
+  if (!AOutputHandler) throw EArgumentNilException("RegisterOutputHandler needs a handler");
   FOutputHandlers.push_back(AOutputHandler);
+  ++FHandlerListVersion;
 }
 
 void TQLXCustomLogger::RegisterOutputHandlers(std::span<TQLXLoggerBaseOutputHandler* const> AOutputHandlers) {
@@ -25,7 +73,9 @@ void TQLXCustomLogger::RegisterOutputHandlers(std::span<TQLXLoggerBaseOutputHand
 
 TQLXLoggerBaseOutputHandler* TQLXCustomLogger::RegisterManagedOutputHandler(
     std::unique_ptr<TQLXLoggerBaseOutputHandler> AOutputHandler) {
+  if (!AOutputHandler) throw EArgumentNilException("RegisterManagedOutputHandler needs a handler");
   FManagedOutputHandlers.push_back(std::move(AOutputHandler));
+  ++FHandlerListVersion;
   return FManagedOutputHandlers.back().get();
 }
 
@@ -47,30 +97,40 @@ TQLXLoggerBaseOutputHandler* TQLXCustomLogger::RegisterOutputHandlerClass(
 
 void TQLXCustomLogger::UnregisterOutputHandler(TQLXLoggerBaseOutputHandler* AOutputHandler) {
   auto registered = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AOutputHandler);
-  if (registered != FOutputHandlers.end()) FOutputHandlers.erase(registered);
+  if (registered != FOutputHandlers.end()) {
+    FOutputHandlers.erase(registered);
+    ++FHandlerListVersion;
+  }
   auto managed = std::find_if(FManagedOutputHandlers.begin(), FManagedOutputHandlers.end(),
                               [&](const auto& AOwned) { return AOwned.get() == AOutputHandler; });
-  if (managed != FManagedOutputHandlers.end()) FManagedOutputHandlers.erase(managed);
+  if (managed == FManagedOutputHandlers.end()) return;
+  std::unique_ptr<TQLXLoggerBaseOutputHandler> handler = std::move(*managed);
+  FManagedOutputHandlers.erase(managed);
+  ReleaseManagedOutputHandler(std::move(handler));
 }
 
 void TQLXCustomLogger::UnregisterOutputHandler(TQLXLoggerBaseOutputHandlerClass AOutputHandlerClass) {
   if (!AOutputHandlerClass) return;
-  for (size_t i = FManagedOutputHandlers.size(); i-- > 0;)
-    if (AOutputHandlerClass->IsInstance(FManagedOutputHandlers[i].get()))
-      FManagedOutputHandlers.erase(FManagedOutputHandlers.begin() + static_cast<std::ptrdiff_t>(i));
+  for (size_t i = FManagedOutputHandlers.size(); i-- > 0;) {
+    if (!AOutputHandlerClass->IsInstance(FManagedOutputHandlers[i].get())) continue;
+    std::unique_ptr<TQLXLoggerBaseOutputHandler> handler = std::move(FManagedOutputHandlers[i]);
+    FManagedOutputHandlers.erase(FManagedOutputHandlers.begin() + static_cast<std::ptrdiff_t>(i));
+    ReleaseManagedOutputHandler(std::move(handler));
+  }
 }
 
 void TQLXCustomLogger::UnregisterOutputHandlers(std::span<TQLXLoggerBaseOutputHandler* const> AOutputHandlers) {
   for (TQLXLoggerBaseOutputHandler* handler : AOutputHandlers) {
     auto registered = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), handler);
-    if (registered != FOutputHandlers.end()) FOutputHandlers.erase(registered);
+    if (registered == FOutputHandlers.end()) continue;
+    FOutputHandlers.erase(registered);
+    ++FHandlerListVersion;
   }
 }
 
 void TQLXCustomLogger::UnregisterAllOutputHandlers() {
   FOutputHandlers.clear();
-  for (auto& handler : FManagedOutputHandlers) handler.reset();  // first to last
-  FManagedOutputHandlers.clear();
+  ReleaseAllManagedOutputHandlers();
 }
 
 void TQLXCustomLogger::ActivateAllOutputHandlers() {

@@ -1,5 +1,7 @@
 // The logger's life, properties, indentation and level entry points.
 #include <atomic>
+#include <cstdint>
+#include <exception>
 
 #include <diduzedido/Version.h>
 #include <diduzedido/core/Logger.h>
@@ -8,7 +10,9 @@
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "rtl/BuiltInTypes.h"
 #include "rtl/Checked.h"
+#include "rtl/Immortal.h"
 #include "rtl/VirtualOverride.h"
 
 namespace didu {
@@ -42,9 +46,12 @@ bool TQLXCustomLogger::ReplacesFormatLanguage() const noexcept {
 TQLXCustomLogger::~TQLXCustomLogger() {
   DestroyApplicationEvents();
   FOutputHandlers.clear();
-  // First to last, as the owning list frees them.
-  for (auto& handler : FManagedOutputHandlers) handler.reset();
-  FManagedOutputHandlers.clear();
+  ReleaseAllManagedOutputHandlers();
+}
+
+TCriticalSection& detail::SingletonLock() {
+  static TImmortal<TCriticalSection> lock;
+  return *lock;
 }
 
 std::string TQLXCustomLogger::GetVersion() const { return DIDU_VERSION_STRING; }
@@ -67,11 +74,27 @@ bool TQLXCustomLogger::PassesGate(TQLXLoggerLogLevel ALogLevel) const noexcept {
 
 void TQLXCustomLogger::AdvanceRootID() { FRootID = CheckedAdd(FRootID, 1); }
 
+TQLXCustomLogger::TLevelCallGuard::TLevelCallGuard(TQLXCustomLogger& ALogger) noexcept
+    : FLogger(ALogger),
+      FIndent(ALogger.FIndent),
+      FWalkDepth(ALogger.FPropList.size()),
+      FDispatchedEntries(ALogger.FDispatchedEntries),
+      FUncaughtExceptions(std::uncaught_exceptions()) {}
+
+TQLXCustomLogger::TLevelCallGuard::~TLevelCallGuard() {
+  if (std::uncaught_exceptions() <= FUncaughtExceptions) return;
+  FLogger.FIndent = FIndent;
+  if (FLogger.FPropList.size() > FWalkDepth) FLogger.FPropList.resize(FWalkDepth);
+  // At the top of the range the next call raises the overflow error itself.
+  if (FLogger.FDispatchedEntries != FDispatchedEntries && FLogger.FRootID < INT32_MAX) ++FLogger.FRootID;
+}
+
 void TQLXCustomLogger::LogLevelCall(const TValue& AValue, TQLXLoggerLogLevel ALogLevel,
                                     const TQLXLoggerOutputParameters& AOutputParameters,
                                     const TQLXLoggerStringArray& APropertyNames,
                                     const TQLXLoggerBaseValidationArray& AValidations) {
   if (!PassesGate(ALogLevel)) return;
+  const TLevelCallGuard guard(*this);
   SaveTime();
   LogInternal(AValue, std::string(), ALogLevel, AOutputParameters, APropertyNames, AValidations,
               std::to_string(FRootID));
@@ -84,6 +107,7 @@ void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLo
                                           const TQLXLoggerOutputParameters& AOutputParameters,
                                           const TQLXLoggerBaseValidationArray& AValidations) {
   if (!PassesGate(ALogLevel)) return;
+  const TLevelCallGuard guard(*this);
   SaveTime();
   LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, std::to_string(FRootID));
   AdvanceRootID();
@@ -133,7 +157,7 @@ DIDU_DEFINE_LEVEL_ENTRY_POINTS(Custom)
 }  // namespace didu
 
 // Published in the order a component stream writes them.
-DIDU_REFLECT(Logger) {
+DIDU_REFLECT_BUILT_IN(Logger) {
   using namespace didu;
   using L = TQLXCustomLogger;
   ReflectClass<L, TPersistent>("TQLXCustomLogger")

@@ -1,6 +1,8 @@
 #include <diduzedido/core/OutputFormats.h>
 #include <diduzedido/rtl/Reflection.h>
 
+#include "rtl/BuiltInTypes.h"
+
 namespace didu {
 
 TQLXLoggerOutputFormats::TQLXLoggerOutputFormats()
@@ -32,7 +34,7 @@ void TQLXLoggerOutputFormats::Assign(const TPersistent* ASource) {
 }  // namespace didu
 
 // Published in the order a component stream writes them.
-DIDU_REFLECT(OutputFormats) {
+DIDU_REFLECT_BUILT_IN(OutputFormats) {
   using namespace didu;
   using F = TQLXLoggerOutputFormats;
   ReflectClass<F, TPersistent>("TQLXLoggerOutputFormats")

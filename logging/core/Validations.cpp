@@ -6,6 +6,7 @@
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
 
+#include "rtl/BuiltInTypes.h"
 #include "rtl/Utf16.h"
 
 namespace didu {
@@ -203,9 +204,7 @@ bool QLXLoggerRegularExpressionValidation::Validate(const TValue& AValue) const 
 
 }  // namespace didu
 
-DIDU_DEFINE_LINK_ANCHOR(Validations);
-
-DIDU_REFLECT(Validations) {
+DIDU_REFLECT_BUILT_IN(Validations) {
   using namespace didu;
   ReflectEnum<TQLXLoggerStringValidationType>("TQLXLoggerStringValidationType", {"svtContains", "svtEquals"});
   ReflectEnum<TQLXLoggerStringLengthValidationValueRelationShip>(

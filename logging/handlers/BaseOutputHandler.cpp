@@ -4,6 +4,8 @@
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "rtl/BuiltInTypes.h"
+
 namespace didu {
 
 namespace {
@@ -39,7 +41,7 @@ std::string TQLXLoggerBaseOutputHandler::DoStripHtml(std::string_view AValue) co
 
 // The abstract base is described for the component stream but never registered by name:
 // a configuration cannot create a handler that has no LogOutput.
-DIDU_REFLECT(TQLXLoggerBaseOutputHandler) {
+DIDU_REFLECT_BUILT_IN(BaseOutputHandler) {
   using namespace didu;
   using THandler = TQLXLoggerBaseOutputHandler;
   ReflectClass<THandler, TPersistent>("TQLXLoggerBaseOutputHandler")

@@ -2,6 +2,8 @@
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "rtl/BuiltInTypes.h"
+
 namespace didu {
 
 TQLXLoggerConsoleOutputHandler::TQLXLoggerConsoleOutputHandler() { SetStripHtml(true); }
@@ -15,9 +17,7 @@ void TQLXLoggerConsoleOutputHandler::LogOutput(const TQLXLoggerOutputInformation
 
 }  // namespace didu
 
-DIDU_DEFINE_LINK_ANCHOR(ConsoleOutputHandler);
-
-DIDU_REFLECT(TQLXLoggerConsoleOutputHandler) {
+DIDU_REFLECT_BUILT_IN(ConsoleOutputHandler) {
   using namespace didu;
   ReflectClass<TQLXLoggerConsoleOutputHandler, TQLXLoggerBaseOutputHandler>("TQLXLoggerConsoleOutputHandler")
       .Constructor<>();

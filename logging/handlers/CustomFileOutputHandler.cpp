@@ -12,6 +12,8 @@
 #include <diduzedido/rtl/Streams.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "rtl/BuiltInTypes.h"
+
 namespace didu {
 
 namespace {
@@ -79,7 +81,7 @@ void TQLXLoggerCustomFileOutputHandler::LogOutput(const TQLXLoggerOutputInformat
 
 // Abstract, so described for the component stream but neither constructible through its
 // class nor registered by name.
-DIDU_REFLECT(TQLXLoggerCustomFileOutputHandler) {
+DIDU_REFLECT_BUILT_IN(CustomFileOutputHandler) {
   using namespace didu;
   using THandler = TQLXLoggerCustomFileOutputHandler;
   ReflectClass<THandler, TQLXLoggerBaseOutputHandler>("TQLXLoggerCustomFileOutputHandler")

@@ -4,6 +4,8 @@
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "rtl/BuiltInTypes.h"
+
 namespace didu {
 
 TQLXLoggerTextOutputHandler::TQLXLoggerTextOutputHandler() { SetStripHtml(true); }
@@ -19,9 +21,7 @@ std::string TQLXLoggerTextOutputHandler::GetOutputText(const TQLXLoggerOutputInf
 
 }  // namespace didu
 
-DIDU_DEFINE_LINK_ANCHOR(TextOutputHandler);
-
-DIDU_REFLECT(TQLXLoggerTextOutputHandler) {
+DIDU_REFLECT_BUILT_IN(TextOutputHandler) {
   using namespace didu;
   using THandler = TQLXLoggerTextOutputHandler;
   ReflectClass<THandler, TQLXLoggerCustomFileOutputHandler>("TQLXLoggerTextOutputHandler")

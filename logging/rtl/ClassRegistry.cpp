@@ -6,6 +6,8 @@
 #include <diduzedido/rtl/ClassRegistry.h>
 #include <diduzedido/rtl/Exceptions.h>
 
+#include "rtl/BuiltInTypes.h"
+#include "rtl/Immortal.h"
 #include "rtl/Utf16.h"
 
 namespace didu {
@@ -18,8 +20,8 @@ struct TClassTable {
 };
 
 TClassTable& Table() {
-  static TClassTable table;
-  return table;
+  static TImmortal<TClassTable> table;
+  return *table;
 }
 
 }  // namespace
@@ -46,6 +48,7 @@ void UnRegisterClass(TClass AClass) {
 }
 
 TClass GetClass(std::string_view AClassName) {
+  detail::EnsureBuiltInTypesDescribed();
   auto& table = Table();
   std::shared_lock lock(table.Lock);
   auto found = table.ByUpperName.find(AsciiUpper(AClassName));

@@ -4,6 +4,8 @@
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
 
+#include "rtl/BuiltInTypes.h"
+
 namespace didu {
 
 void TPersistent::Assign(const TPersistent* ASource) {
@@ -43,9 +45,7 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 
 }  // namespace didu
 
-DIDU_DEFINE_LINK_ANCHOR(Classes);
-
-DIDU_REFLECT(Classes) {
+DIDU_REFLECT_BUILT_IN(Classes) {
   using namespace didu;
   ReflectClass<TObject, TObject>("TObject").Constructor<>();
   ReflectClass<TPersistent, TObject>("TPersistent");

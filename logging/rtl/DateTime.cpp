@@ -4,10 +4,16 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <type_traits>
 
 #include <diduzedido/rtl/DateTime.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/FormatFloat.h>
+
+#include "rtl/ForkSafeMutex.h"
+#include "rtl/Immortal.h"
+#include "rtl/ThreadLocalSlot.h"
 
 namespace didu {
 
@@ -359,13 +365,20 @@ struct TLocalSecond {
   int64_t Day = 0;
   int64_t SecondOfDay = 0;
 };
+// Usable to the very end of a thread, after its thread_local destructors have run.
+static_assert(std::is_trivially_destructible_v<TLocalSecond>);
 
 bool LocalSecond(int64_t AUtcSecond, TLocalSecond& ACache) {
   if (ACache.UtcSecond == AUtcSecond && ACache.ZoneNames[0] == tzname[0] && ACache.ZoneNames[1] == tzname[1])
     return true;
   const time_t clock = static_cast<time_t>(AUtcSecond);
   struct tm local {};
-  if (localtime_r(&clock, &local) == nullptr) return false;
+  {
+    // A fork waits for this, so no child inherits the C library's time-zone lock held.
+    static TImmortal<TForkSafeMutex> timeZoneLock;
+    std::lock_guard guard(*timeZoneLock);
+    if (localtime_r(&clock, &local) == nullptr) return false;
+  }
   ACache.Day = DaysFromCivil(int64_t{local.tm_year} + 1900, local.tm_mon + 1, local.tm_mday) + kUnixDay;
   // A leap second reads as the last second of its minute.
   ACache.SecondOfDay = (local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59);
@@ -422,7 +435,9 @@ struct TDateTimeText {
 }  // namespace
 
 void AppendFormattedDateTime(std::string& AOutput, std::string_view AFormat, TDateTime ADateTime) {
-  thread_local TDateTimeText cache;
+  TDateTimeText* cached = TThreadLocalSlot<TDateTimeText>::Get();
+  TDateTimeText lateCache;  // once the thread's own is gone
+  TDateTimeText& cache = cached ? *cached : lateCache;
   const double value = ADateTime;
   // Before 1899-12-30 the time of day counts backwards from the day's number, so seconds
   // are not ordered by value there; such moments and midnight itself ("c" then omits the

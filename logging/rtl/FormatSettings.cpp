@@ -9,6 +9,8 @@
 
 #include <diduzedido/rtl/FormatSettings.h>
 
+#include "rtl/Immortal.h"
+
 namespace didu {
 
 namespace {
@@ -502,8 +504,8 @@ void ReadTime(TFormatSettings& ASettings, const TItemReader& AItems) {
 }  // namespace
 
 const TFormatSettings& TFormatSettings::Invariant() {
-  static const TFormatSettings invariant;
-  return invariant;
+  static TImmortal<const TFormatSettings> invariant;
+  return *invariant;
 }
 
 TFormatSettings TFormatSettings::Create(std::string_view ALocaleName) {
@@ -520,8 +522,8 @@ TFormatSettings TFormatSettings::Create(std::string_view ALocaleName) {
 }
 
 const TFormatSettings& FormatSettings() {
-  static const TFormatSettings settings = TFormatSettings::Create();
-  return settings;
+  static TImmortal<const TFormatSettings> settings(TFormatSettings::Create());
+  return *settings;
 }
 
 }  // namespace didu

@@ -7,6 +7,8 @@
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Resources.h>
 
+#include "rtl/ForkSafeMutex.h"
+#include "rtl/Immortal.h"
 #include "rtl/Utf16.h"
 
 namespace didu {
@@ -18,8 +20,8 @@ namespace {
 class TResourceRegistry {
  public:
   static TResourceRegistry& Instance() {
-    static TResourceRegistry registry;
-    return registry;
+    static TImmortal<TResourceRegistry> registry;
+    return *registry;
   }
 
   bool Add(std::string_view AName, std::span<const uint8_t> AData) {
@@ -41,7 +43,7 @@ class TResourceRegistry {
   }
 
  private:
-  std::mutex FMutex;
+  TForkSafeMutex FMutex;
   std::map<std::string, std::span<const uint8_t>> FEntries;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rtl/PosixFile.h"
+#include "rtl/ThreadLocalSlot.h"
 
 namespace didu {
 
@@ -19,19 +20,26 @@ class TThreadFileScopes {
  public:
   // The open scope on AFileName, or nullptr.
   static TState* Find(const std::string& AFileName) {
-    if (FOpen.empty()) return nullptr;
+    const std::vector<TState*>* open = TOpenSlot::Get();
+    if (!open || open->empty()) return nullptr;
     const std::string identity = FileIdentity(AFileName);
     const pid_t process = ::getpid();
-    for (TState* scope : FOpen)
+    for (TState* scope : *open)
       if (scope->Identity == identity && scope->Owner == process) return scope;
     return nullptr;
   }
-  static void Open(TState* AScope) { FOpen.push_back(AScope); }
-  static void Close(TState* AScope) { std::erase(FOpen, AScope); }
+  // Once the thread's list is gone (a scope opened while the thread or the process ends)
+  // scopes are not shared: each works on its own.
+  static void Open(TState* AScope) {
+    if (std::vector<TState*>* open = TOpenSlot::Get()) open->push_back(AScope);
+  }
+  static void Close(TState* AScope) {
+    if (std::vector<TState*>* open = TOpenSlot::Get()) std::erase(*open, AScope);
+  }
 
  private:
   // In the order they were opened.
-  static inline thread_local std::vector<TState*> FOpen;
+  using TOpenSlot = TThreadLocalSlot<std::vector<TState*>>;
 };
 
 }  // namespace didu

@@ -3,11 +3,14 @@
 #include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
+#include <typeinfo>
 #include <unordered_map>
 
 #include <diduzedido/rtl/TypeInfo.h>
 #include <diduzedido/rtl/Values.h>
 
+#include "rtl/BuiltInTypes.h"
+#include "rtl/Immortal.h"
 #include "rtl/Utf16.h"
 
 namespace didu {
@@ -106,8 +109,8 @@ struct TRegistryState {
 };
 
 TRegistryState& State() {
-  static TRegistryState state;
-  return state;
+  static TImmortal<TRegistryState> state;
+  return *state;
 }
 
 }  // namespace
@@ -133,6 +136,7 @@ TRttiType& TTypeRegistry::Insert(std::unique_ptr<TRttiType> AType) {
 }
 
 TRttiType* TTypeRegistry::Find(std::type_index ACppType) noexcept {
+  detail::EnsureBuiltInTypesDescribed();
   auto& state = State();
   std::shared_lock lock(state.Lock);
   auto found = state.ByCppType.find(ACppType);
@@ -140,6 +144,7 @@ TRttiType* TTypeRegistry::Find(std::type_index ACppType) noexcept {
 }
 
 const TRttiType* TTypeRegistry::FindByName(std::string_view AName) noexcept {
+  detail::EnsureBuiltInTypesDescribed();
   auto& state = State();
   std::shared_lock lock(state.Lock);
   auto found = state.ByName.find(AsciiUpper(AName));
@@ -147,14 +152,48 @@ const TRttiType* TTypeRegistry::FindByName(std::string_view AName) noexcept {
 }
 
 const TRttiType* TTypeRegistry::ClassOf(const TObject* AObject, const TRttiType* AStaticClass) {
-  if (!AObject) return AStaticClass;
-  TRttiType* dynamicClass = const_cast<TRttiType*>(AObject->ClassType());
-  if (dynamicClass != AStaticClass && !dynamicClass->IsRegistered() && AStaticClass &&
-      dynamicClass->Parent() != AStaticClass && AStaticClass->InheritsFrom(dynamicClass->Parent())) {
-    std::unique_lock lock(State().Lock);
-    dynamicClass->SetParent(AStaticClass);
+  return AObject ? AObject->ClassType() : AStaticClass;
+}
+
+namespace {
+
+bool ReachesObject(const std::type_info& AClass) noexcept;
+
+// The direct base through which a class derives from TObject: its first public base that
+// is TObject or reaches it. The ABI's class type information lists a class's direct bases
+// in declaration order; a class with one public non-virtual base at offset 0 has a shorter
+// record of its own.
+const std::type_info* ObjectBaseOf(const std::type_info& AClass) noexcept {
+  if (const auto* single = dynamic_cast<const abi::__si_class_type_info*>(&AClass))
+    return ReachesObject(*single->__base_type) ? single->__base_type : nullptr;
+  if (const auto* multiple = dynamic_cast<const abi::__vmi_class_type_info*>(&AClass)) {
+    for (unsigned i = 0; i < multiple->__base_count; ++i) {
+      const abi::__base_class_type_info& base = multiple->__base_info[i];
+      if (base.__is_public_p() && ReachesObject(*base.__base_type)) return base.__base_type;
+    }
   }
-  return dynamicClass;
+  return nullptr;
+}
+
+bool ReachesObject(const std::type_info& AClass) noexcept {
+  return AClass == typeid(TObject) || ObjectBaseOf(AClass) != nullptr;
+}
+
+}  // namespace
+
+const TRttiType* TTypeRegistry::ForClass(const std::type_info& AClass) {
+  if (const TRttiType* known = Find(AClass)) return known;
+  // Made complete before it is published: a racing thread's copy may win, and both are
+  // the same description.
+  auto made = std::make_unique<TRttiType>(DemangledName(AClass), TTypeKind::tkClass, AClass);
+  made->SetParent(ParentOfClass(AClass));
+  return &Insert(std::move(made));
+}
+
+const TRttiType* TTypeRegistry::ParentOfClass(const std::type_info& AClass) {
+  if (AClass == typeid(TObject)) return nullptr;
+  const std::type_info* base = ObjectBaseOf(AClass);
+  return base ? ForClass(*base) : TypeInfoOf<TObject>();
 }
 
 void TTypeRegistry::IndexName(const TRttiType& AType) {
@@ -177,15 +216,7 @@ std::string DemangledName(const std::type_info& AType) {
 // ---------------------------------------------------------------------------------------
 // TObject's class lookup lives here, next to the registry it reads.
 
-TClass TObject::ClassType() const {
-  const std::type_info& dynamicType = typeid(*this);
-  if (TRttiType* known = TTypeRegistry::Find(dynamicType)) return known;
-  // A class never named to the reflection layer: describe it by its C++ name. Its parent
-  // is unknown, so only TObject is assumed.
-  auto made = std::make_unique<TRttiType>(DemangledName(dynamicType), TTypeKind::tkClass, dynamicType);
-  if (dynamicType != typeid(TObject)) made->SetParent(TypeInfoOf<TObject>());
-  return &TTypeRegistry::Insert(std::move(made));
-}
+TClass TObject::ClassType() const { return TTypeRegistry::ForClass(typeid(*this)); }
 
 std::string TObject::ClassName() const { return ClassType()->Name(); }
 

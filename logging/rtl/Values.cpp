@@ -215,7 +215,8 @@ void TValue::ReleaseUnlessString() noexcept {
 
 const void* TValue::GetReferenceToRawData() const noexcept {
   if (!FType) return nullptr;
-  if (FBox) return FBox.get();
+  // An object's raw data is its reference, whether the value owns the object or not.
+  if (FBox && FType->Kind() != TTypeKind::tkClass) return FBox.get();
   if (IsStringKind(FType->Kind())) return &FString;
   return &FInt;
 }

@@ -10,13 +10,11 @@
 #include <diduzedido/utils/LoggerUtils.h>
 
 #include "rtl/Utf16.h"
+#include "utils/PictureMarkers.h"
 
 namespace didu {
 
 namespace {
-
-constexpr std::string_view kBeginPicture = "#BEGINPIC#";
-constexpr std::string_view kEndPicture = "#ENDPIC#";
 
 // ---------------------------------------------------------------------------------------
 // Character units. Widths and groups count UTF-16 code units; pure ASCII text (the normal

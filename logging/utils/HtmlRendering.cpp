@@ -14,13 +14,12 @@
 
 #include "rtl/ReplaceAll.h"
 #include "rtl/Utf16.h"
+#include "utils/PictureMarkers.h"
 
 namespace didu {
 
 namespace {
 
-constexpr std::string_view kBeginPicture = "#BEGINPIC#";
-constexpr std::string_view kEndPicture = "#ENDPIC#";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr int64_t kIndentPaddingPixels = 15;
 

@@ -1,6 +1,8 @@
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LogTypes.h>
 
+#include "rtl/BuiltInTypes.h"
+
 namespace didu {
 
 std::string_view ToString(TQLXLoggerLogLevel ALevel) noexcept {
@@ -13,7 +15,7 @@ std::string_view ToString(TQLXLoggerLogLevel ALevel) noexcept {
 }  // namespace didu
 
 // The member names a component stream writes and object logging shows.
-DIDU_REFLECT(LoggerEnumerationNames) {
+DIDU_REFLECT_BUILT_IN(LoggerEnumerationNames) {
   using namespace didu;
   ReflectEnum<TQLXLoggerLogLevel>("TQLXLoggerLogLevel",
                                   {"Trace", "Debug", "Info", "Warning", "Error", "Exception", "All", "Custom"});

@@ -9,6 +9,7 @@
 
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "rtl/Immortal.h"
 #include "utils/Stopwatch.h"
 
 namespace didu {
@@ -94,8 +95,14 @@ const TMemoryCounter& ActiveCounter() {
 }
 
 TCostBoundedReading& CachedReading() {
-  static TCostBoundedReading reading(ActiveCounter().Read, &MonotonicNanoseconds);
-  return reading;
+  static TImmortal<TCostBoundedReading> reading(ActiveCounter().Read, &MonotonicNanoseconds);
+  return *reading;
+}
+
+// Heaps beyond 4 GiB do not fit the entry's 32-bit field: report the ceiling rather than
+// a wrapped, plainly wrong, small number.
+uint32_t Saturated(uint64_t ABytes) {
+  return static_cast<uint32_t>(std::min<uint64_t>(ABytes, std::numeric_limits<uint32_t>::max()));
 }
 
 }  // namespace
@@ -112,6 +119,11 @@ uint64_t TCostBoundedReading::Read() noexcept {
     return valid ? FValue.load(std::memory_order_relaxed) : FReader();
   }
   return Refresh(now);
+}
+
+void TCostBoundedReading::RenewInChild() noexcept {
+  FValid.store(false, std::memory_order_relaxed);
+  FRefreshing.store(false, std::memory_order_relaxed);
 }
 
 uint64_t TCostBoundedReading::Refresh(int64_t AStartedAt) noexcept {
@@ -145,10 +157,10 @@ uint64_t CurrentAllocatedBytes() {
 
 int64_t MemoryReadingMaxAge() { return ActiveCounter().CostBounded ? CachedReading().MaxAge() : 0; }
 
-uint32_t TQLXLoggerUtils::GetMemoryUsage() {
-  // Heaps beyond 4 GiB do not fit the entry's 32-bit field: report the ceiling rather
-  // than a wrapped, plainly wrong, small number.
-  return static_cast<uint32_t>(std::min<uint64_t>(CurrentAllocatedBytes(), std::numeric_limits<uint32_t>::max()));
-}
+uint64_t AllocatedBytesNow() { return ActiveCounter().Read(); }
+
+uint32_t MemoryUsageNow() { return Saturated(AllocatedBytesNow()); }
+
+uint32_t TQLXLoggerUtils::GetMemoryUsage() { return Saturated(CurrentAllocatedBytes()); }
 
 }  // namespace didu

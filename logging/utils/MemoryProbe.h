@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include <diduzedido/rtl/SyncObjs.h>
+
 namespace didu {
 
 // Whose counters GetMemoryUsage reads: the allocator that serves this process's
@@ -24,6 +26,13 @@ std::string_view ToString(TMemoryCounterSource ASource) noexcept;
 // GetMemoryUsage.
 uint64_t CurrentAllocatedBytes();
 
+// Bytes currently allocated, read from the allocator now whatever it costs: the explicit
+// memory diagnostics compare two moments and must not see a reused reading.
+uint64_t AllocatedBytesNow();
+
+// GetMemoryUsage's 32-bit figure of AllocatedBytesNow.
+uint32_t MemoryUsageNow();
+
 // How long, in nanoseconds, the current reading is still reused; 0 when every call
 // reads the counter.
 int64_t MemoryReadingMaxAge();
@@ -32,7 +41,7 @@ int64_t MemoryReadingMaxAge();
 // what taking it cost (capped at MaxAgeCap, so one reading delayed by the scheduler
 // does not freeze the value for long). Lock-free: when a reading is due, one caller
 // takes it and the others meanwhile return the previous value.
-class TCostBoundedReading {
+class TCostBoundedReading : private detail::TForkRenewable {
  public:
   using TReader = uint64_t (*)() noexcept;
   using TClock = int64_t (*)() noexcept;  // nanoseconds, monotonic
@@ -47,6 +56,9 @@ class TCostBoundedReading {
 
  private:
   uint64_t Refresh(int64_t AStartedAt) noexcept;
+  // In a forked child: a reading another thread of the parent was taking at the fork will
+  // never finish there, and the heap is the child's own from now on.
+  void RenewInChild() noexcept override;
 
   TReader FReader;
   TClock FClock;

@@ -23,6 +23,9 @@
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "rtl/ForkSafeMutex.h"
+#include "rtl/Immortal.h"
+
 namespace didu {
 namespace {
 
@@ -68,18 +71,22 @@ std::string InstalledLocaleLanguage(const std::string& ALocaleName) {
 // Loading locale data reads files on every newlocale call, and glibc 2.36 also leaks a
 // few bytes per call while LOCPATH is set; the answer only changes with the locale name
 // or the search path, so the last one is kept.
+struct TLastLanguage {
+  TForkSafeMutex Lock;
+  std::optional<std::string> Key;
+  std::string Language;
+};
+
 std::string InstalledLocaleLanguageCached(const std::string& ALocaleName) {
-  static std::mutex mutex;
-  static std::optional<std::string> lastKey;
-  static std::string lastLanguage;
+  static TImmortal<TLastLanguage> last;
   const char* searchPath = std::getenv("LOCPATH");
   std::string key = ALocaleName + '\0' + (searchPath != nullptr ? searchPath : "");
-  std::lock_guard lock(mutex);
-  if (key != lastKey) {
-    lastLanguage = InstalledLocaleLanguage(ALocaleName);
-    lastKey = std::move(key);
+  std::lock_guard lock(last->Lock);
+  if (key != last->Key) {
+    last->Language = InstalledLocaleLanguage(ALocaleName);
+    last->Key = std::move(key);
   }
-  return lastLanguage;
+  return last->Language;
 }
 
 struct TInterfaceListDeleter {

@@ -48,6 +48,55 @@ struct TNode {
 };
 BOOST_DESCRIBE_STRUCT(TNode, (), (Value, Children))
 
+// Described bases: several, nested, hiding a base member, and a virtual diamond.
+struct TFirstBase {
+  int32_t A = 1;
+};
+BOOST_DESCRIBE_STRUCT(TFirstBase, (), (A))
+struct TSecondBase {
+  int32_t B = 2;
+};
+BOOST_DESCRIBE_STRUCT(TSecondBase, (), (B))
+struct TBoth : TFirstBase, TSecondBase {
+  int32_t C = 3;
+};
+BOOST_DESCRIBE_STRUCT(TBoth, (TFirstBase, TSecondBase), (C))
+struct TDeeper : TBoth {
+  int32_t D = 4;
+};
+BOOST_DESCRIBE_STRUCT(TDeeper, (TBoth), (D))
+struct THiding : TFirstBase {
+  int32_t A = 9;
+};
+BOOST_DESCRIBE_STRUCT(THiding, (TFirstBase), (A))
+struct TRoot {
+  int32_t R = 1;
+};
+BOOST_DESCRIBE_STRUCT(TRoot, (), (R))
+struct TLeft : virtual TRoot {
+  int32_t L = 2;
+};
+BOOST_DESCRIBE_STRUCT(TLeft, (TRoot), (L))
+struct TRight : virtual TRoot {
+  int32_t Ri = 3;
+};
+BOOST_DESCRIBE_STRUCT(TRight, (TRoot), (Ri))
+struct TDiamond : TLeft, TRight {
+  int32_t Di = 4;
+};
+BOOST_DESCRIBE_STRUCT(TDiamond, (TLeft, TRight), (Di))
+
+// A class with a described mixin next to its TObject base; the mixin has a base of its own.
+struct TStyle : TFirstBase {
+  int32_t Color = 7;
+};
+BOOST_DESCRIBE_STRUCT(TStyle, (TFirstBase), (Color))
+class TStyledShape : public TShape, public TStyle {
+ public:
+  int32_t Border = 6;
+  BOOST_DESCRIBE_CLASS(TStyledShape, (TShape, TStyle), (Border), (), ())
+};
+
 enum class TLabelled { Zero, One };
 BOOST_DESCRIBE_ENUM(TLabelled, Zero, One)
 DIDU_REFLECT_DESCRIBED(TLabelled)
@@ -94,6 +143,40 @@ TEST_F(BoostDescribeTest, ADescribedClassKeepsVisibilitiesAndItsParent) {
                                                                            {"Guarded", TMemberVisibility::mvProtected},
                                                                            {"Secret", TMemberVisibility::mvPrivate}};
   EXPECT_EQ(members, expected);
+}
+
+TEST_F(BoostDescribeTest, DescribedBasesComeFirstInDeclarationOrderRecursively) {
+  struct TCase {
+    TValue Value;
+    std::vector<std::string> Members;
+  };
+  const TCase cases[] = {
+      {TBoth{}, {"1.0 A=[Value: 1]", "1.1 B=[Value: 2]", "1.2 C=[Value: 3]"}},
+      {TDeeper{}, {"1.0 A=[Value: 1]", "1.1 B=[Value: 2]", "1.2 C=[Value: 3]", "1.3 D=[Value: 4]"}},
+      {THiding{}, {"1.0 A=[Value: 9]"}},  // the base's A is hidden by the struct's own
+      {TDiamond{}, {"1.0 R=[Value: 1]", "1.1 L=[Value: 2]", "1.2 Ri=[Value: 3]", "1.3 Di=[Value: 4]"}},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Value.TypeName());
+    FEntries.clear();
+    FLogger.SetRootID(1);
+    FLogger.Debug(test.Value);
+    std::vector<std::string> expected = {"1 =[Value: (record)]"};
+    expected.insert(expected.end(), test.Members.begin(), test.Members.end());
+    EXPECT_EQ(FEntries, expected);
+  }
+}
+
+TEST_F(BoostDescribeTest, ADescribedMixinsMembersAreTheClasssOwnAheadOfItsDeclaredOnes) {
+  TStyledShape shape;
+  FLogger.SetRootID(1);
+  FLogger.Debug(&shape);
+  ASSERT_EQ(FEntries.size(), 9u) << ::testing::PrintToString(FEntries);
+  const std::vector<std::string> members(FEntries.begin() + 1, FEntries.begin() + 5);
+  const std::vector<std::string> expected = {"1.0 A=[Value: 1]", "1.1 Color=[Value: 7]", "1.2 Border=[Value: 6]",
+                                             "1.3 Name=[Value: box]"};
+  EXPECT_EQ(members, expected);
+  EXPECT_EQ(TypeInfoOf<TStyledShape>()->Parent(), TypeInfoOf<TShape>());
 }
 
 TEST_F(BoostDescribeTest, ASelfReferentialTypeRegistersOnce) {

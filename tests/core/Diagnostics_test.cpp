@@ -1,8 +1,13 @@
+#include <atomic>
+#include <cstring>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <diduzedido/utils/LoggerUtils.h>
 
 #include "core/LoggerFixture.h"
+#include "utils/Stopwatch.h"
 
 namespace didu {
 namespace {
@@ -71,6 +76,64 @@ TEST_F(LoggerTest, AShrinkingHeapBelowTheReferenceIsAnOverflowNotAWrap) {
     }
   }
   EXPECT_TRUE(raised);
+}
+
+// The stopwatch reads a clock the test sets, for as long as the fixture lives.
+class LongTimerTest : public LoggerTest {
+ protected:
+  static int64_t Now() noexcept { return FNow.load(); }
+  ~LongTimerTest() override { SetStopwatchClock(FPrevious); }
+
+  static inline std::atomic<int64_t> FNow{0};
+  TStopwatchClock FPrevious = SetStopwatchClock(&Now);
+};
+
+TEST_F(LongTimerTest, ElapsedTimesBeyond32BitsRenderInFull) {
+  struct TCase {
+    TQLXLoggerTimerMode Mode;
+    int64_t Nanoseconds;
+    int64_t Units;
+    std::string Text;
+  };
+  const TCase cases[] = {
+      {TQLXLoggerTimerMode::lsmTicks, 2'300'000'000, 2'300'000'000, "Elapsed ticks: 2300000000"},
+      {TQLXLoggerTimerMode::lsmMicroseconds, int64_t{36} * 60 * 1'000'000'000, 2'160'000'000,
+       "Elapsed time: 2160000000 \u00B5s"},
+      {TQLXLoggerTimerMode::lsmMilliseconds, int64_t{30} * 86'400 * 1'000'000'000, 2'592'000'000,
+       "Elapsed time: 2592000000 ms"},
+  };
+  for (const TCase& c : cases) {
+    FEntries.clear();
+    FNow = 1'000;
+    FLogger.StartTimer();
+    FNow = 1'000 + c.Nanoseconds;
+    EXPECT_EQ(FLogger.GetTimer(true, c.Mode), c.Units);
+    ASSERT_EQ(FEntries.size(), 1u);
+    EXPECT_EQ(FEntries[0].ValueOutput, "[Value: " + c.Text + "]");
+  }
+}
+
+TEST_F(LongTimerTest, TickStampsBeyond32BitsRenderInFull) {
+  FLogger.SetOutputs(TQLXLoggerOutputs{TQLXLoggerOutput::loTimeStamp});
+  FLogger.SetTimeStampOutputMode(TQLXLoggerTimeStampOutputMode::tsomTicks);
+  FNow = 0;
+  FLogger.StartTimer();
+  FNow = 3'000'000'000;
+  FLogger.Debug(1);
+  ASSERT_EQ(FEntries.size(), 1u);
+  EXPECT_EQ(FEntries[0].TimeStampOutput, "[3000000000 ticks]");
+}
+
+// The explicit diagnostics compare two moments; a reading reused from before the
+// allocation would report nothing.
+TEST_F(LoggerTest, MemoryDifferenceSeesAnAllocationMadeJustBefore) {
+  FLogger.LogMemoryUsage();
+  constexpr size_t kBallast = size_t{48} << 20;
+  std::unique_ptr<char[]> ballast(new char[kBallast]);
+  std::memset(ballast.get(), 'x', kBallast);
+  EXPECT_GE(FLogger.LogMemoryUsageDifference(false), kBallast);
+  FLogger.LogMemoryUsage();
+  ballast.reset();
 }
 
 }  // namespace

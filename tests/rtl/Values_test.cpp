@@ -184,14 +184,50 @@ TEST(TValue, ObjectsAreTypedByTheirOwnClassNilReferencesByTheirs) {
   EXPECT_FALSE(TValue(nilShape).IsType<TComponent*>());
 }
 
-TEST(TValue, AnUnregisteredClassLearnsItsParentFromTheReference) {
+TEST(TValue, AnUnregisteredClassDescendsFromItsBaseHoweverItIsReached) {
   class TUnnamedShape : public TShape {};
   TUnnamedShape shape;
+  const TValue byOwnType(shape);
+  EXPECT_EQ(byOwnType.TypeName(), "TUnnamedShape");
+  EXPECT_EQ(byOwnType.TypeInfo()->Parent(), TypeInfoOf<TShape>());
   TShape* reference = &shape;
-  const TValue value(reference);
-  EXPECT_EQ(value.TypeName(), "TUnnamedShape");
-  EXPECT_EQ(value.TypeInfo()->Parent(), TypeInfoOf<TShape>());
-  EXPECT_TRUE(value.TypeInfo()->InheritsFrom(TypeInfoOf<TPersistent>()));
+  EXPECT_EQ(TValue(reference).TypeInfo(), byOwnType.TypeInfo());
+  EXPECT_TRUE(byOwnType.TypeInfo()->InheritsFrom(TypeInfoOf<TPersistent>()));
+}
+
+// Counts its live instances; cannot be copied or moved.
+class TCounted : public TPersistent {
+ public:
+  explicit TCounted(int& ALive) : FLive(ALive) { ++FLive; }
+  TCounted(const TCounted&) = delete;
+  TCounted& operator=(const TCounted&) = delete;
+  ~TCounted() override { --FLive; }
+
+ private:
+  int& FLive;
+};
+
+TEST(TValue, AnObjectReturnedByValueLivesAsLongAsAnyCopyOfTheValue) {
+  int live = 0;
+  TValue copy;
+  {
+    const TValue value = TValue::FromResult([&] { return TCounted(live); });
+    EXPECT_EQ(live, 1);
+    EXPECT_EQ(value.TypeInfo(), TypeInfoOf<TCounted>());
+    EXPECT_NE(dynamic_cast<TCounted*>(value.AsObject()), nullptr);
+    copy = value;
+    EXPECT_EQ(copy.AsObject(), value.AsObject());
+  }
+  EXPECT_EQ(live, 1);
+  EXPECT_EQ(*static_cast<TObject* const*>(copy.GetReferenceToRawData()), copy.AsObject());
+  copy = TValue();
+  EXPECT_EQ(live, 0);
+
+  // A returned reference is not taken over.
+  TCounted kept(live);
+  EXPECT_EQ(TValue::FromResult([&]() -> TCounted& { return kept; }).AsObject(), &kept);
+  EXPECT_EQ(TValue::FromResult([] { return int32_t{7}; }).AsInteger(), 7);
+  EXPECT_EQ(live, 1);
 }
 
 }  // namespace

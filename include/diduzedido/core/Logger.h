@@ -5,10 +5,13 @@
 // A logger is used from one thread at a time; its handlers serialise their own output.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +22,7 @@
 #include <diduzedido/core/Validation.h>
 #include <diduzedido/handlers/BaseOutputHandler.h>
 #include <diduzedido/rtl/Classes.h>
+#include <diduzedido/rtl/SyncObjs.h>
 #include <diduzedido/rtl/TypeInfo.h>
 #include <diduzedido/rtl/Values.h>
 #include <diduzedido/utils/LogTypes.h>
@@ -289,6 +293,30 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   bool ReplacesFormatLanguage() const noexcept;
   TQLXLoggerTimerMode TimeStampTimerMode() const noexcept;
   void AdvanceRootID();
+  // Held for one level call: when the call fails it puts the indent depth and the walk
+  // back as they were, and uses the call's ID up if any of its entries reached an output,
+  // so that no later entry repeats it.
+  class TLevelCallGuard {
+   public:
+    explicit TLevelCallGuard(TQLXCustomLogger& ALogger) noexcept;
+    ~TLevelCallGuard();
+    TLevelCallGuard(const TLevelCallGuard&) = delete;
+    TLevelCallGuard& operator=(const TLevelCallGuard&) = delete;
+
+   private:
+    TQLXCustomLogger& FLogger;
+    int32_t FIndent;
+    size_t FWalkDepth;
+    uint64_t FDispatchedEntries;
+    int FUncaughtExceptions;
+  };
+  // Dispatch's bookkeeping around one entry.
+  void BeginDispatch(TQLXLoggerOutputHandlers& ASnapshot);
+  void EndDispatch() noexcept;
+  bool IsStillRegistered(TQLXLoggerBaseOutputHandler* AHandler) const noexcept;
+  // Frees a managed handler now, or once the running dispatch is over.
+  void ReleaseManagedOutputHandler(std::unique_ptr<TQLXLoggerBaseOutputHandler> AHandler);
+  void ReleaseAllManagedOutputHandlers();
 
   std::string FIPAddress;
   int64_t FTime = 0;
@@ -299,6 +327,14 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   int32_t FRootID = 0;
   TQLXLoggerOutputHandlers FOutputHandlers;
   TQLXLoggerManagedOutputHandlers FManagedOutputHandlers;
+  // Dispatch may run handlers that change the lists: each dispatch walks a copy of them
+  // taken when it began (one buffer per nesting level, kept for reuse), and managed
+  // handlers unregistered meanwhile are freed only once the outermost dispatch is over.
+  int FDispatchDepth = 0;
+  uint64_t FHandlerListVersion = 0;
+  uint64_t FDispatchedEntries = 0;
+  std::deque<TQLXLoggerOutputHandlers> FDispatchSnapshots;
+  TQLXLoggerManagedOutputHandlers FRetiredOutputHandlers;
   bool FActive = true;
   TQLXLoggerOutputs FOutputs;
   std::unique_ptr<TQLXLoggerOutputFormats> FOutputFormats;
@@ -312,19 +348,40 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
 
 #undef DIDU_DECLARE_LEVEL_ENTRY_POINTS
 
-// One shared instance of a logger class, made on first use.
+namespace detail {
+// Guards the making of every shared logger. Re-entrant, since a logger's constructor may
+// ask for another one, and never destroyed, like the loggers it guards.
+TCriticalSection& SingletonLock();
+}  // namespace detail
+
+// One shared instance of a logger class, made on first use by whichever thread asks first.
+// It is kept to the very end of the process, so static destructors, atexit handlers and
+// threads still running then log through it; only ReleaseInstance frees it.
 template <class T>
 class TQLXSingletonHelper {
  public:
   static T* GetInstance() {
-    if (!Instance()) Instance() = std::make_unique<T>();
-    return Instance().get();
+    if (T* instance = Instance().load(std::memory_order_acquire)) return instance;
+    std::lock_guard lock(detail::SingletonLock());
+    if (T* instance = Instance().load(std::memory_order_relaxed)) return instance;
+    T* made = new T();
+    Instance().store(made, std::memory_order_release);
+    return made;
   }
-  static void ReleaseInstance() { Instance().reset(); }
+  // The next GetInstance makes a new instance.
+  static void ReleaseInstance() {
+    T* released = nullptr;
+    {
+      std::lock_guard lock(detail::SingletonLock());
+      released = Instance().exchange(nullptr, std::memory_order_acq_rel);
+    }
+    delete released;
+  }
 
  private:
-  static std::unique_ptr<T>& Instance() {
-    static std::unique_ptr<T> instance;
+  // Trivially destructible: still readable while static objects are being destroyed.
+  static std::atomic<T*>& Instance() {
+    static constinit std::atomic<T*> instance{nullptr};
     return instance;
   }
 };

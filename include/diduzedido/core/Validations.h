@@ -8,7 +8,6 @@
 #include <string>
 
 #include <diduzedido/core/Validation.h>
-#include <diduzedido/rtl/LinkAnchor.h>
 #include <diduzedido/rtl/Set.h>
 
 namespace didu {
@@ -103,6 +102,3 @@ class QLXLoggerRegularExpressionValidation : public QLXLoggerValidation {
 };
 
 }  // namespace didu
-
-// The enumerations register themselves with reflection in the validations' unit.
-DIDU_USE_LINK_ANCHOR(Validations);

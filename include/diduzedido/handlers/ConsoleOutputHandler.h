@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include <diduzedido/handlers/BaseOutputHandler.h>
-#include <diduzedido/rtl/LinkAnchor.h>
 
 namespace didu {
 
@@ -23,7 +22,3 @@ class TQLXLoggerConsoleOutputHandler : public TQLXLoggerBaseOutputHandler {
 };
 
 }  // namespace didu
-
-// The class registers itself by name at start-up; this keeps a static link from dropping
-// that registration.
-DIDU_USE_LINK_ANCHOR(ConsoleOutputHandler);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include <diduzedido/handlers/CustomFileOutputHandler.h>
-#include <diduzedido/rtl/LinkAnchor.h>
 
 namespace didu {
 
@@ -23,7 +22,3 @@ class TQLXLoggerTextOutputHandler : public TQLXLoggerCustomFileOutputHandler {
 };
 
 }  // namespace didu
-
-// The class registers itself by name at start-up; this keeps a static link from dropping
-// that registration.
-DIDU_USE_LINK_ANCHOR(TextOutputHandler);

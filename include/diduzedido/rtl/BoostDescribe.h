@@ -10,8 +10,11 @@
 // it, under its C++ name without namespaces. Described structs become records, described
 // classes deriving from TObject become classes (their first described TObject base is the
 // parent), described enumerations become enumerations. Members keep the visibility of
-// their BOOST_DESCRIBE_CLASS list. ReflectDescribed<T>("Name") (or DIDU_REFLECT_DESCRIBED)
-// registers a type ahead of its first use, under another name if wanted.
+// their BOOST_DESCRIBE_CLASS list. The members of described bases that are not TObject
+// classes (a struct's bases, a class's mixins) count as the type's own and come ahead of
+// the type's own list, base by base in declaration order, each base's bases first.
+// ReflectDescribed<T>("Name") (or DIDU_REFLECT_DESCRIBED) registers a type ahead of its
+// first use, under another name if wanted.
 //
 // An object is typed by its dynamic class; a described class that the program only ever
 // reaches through a base-class pointer is registered once it is named in a log call or in
@@ -22,7 +25,10 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -62,6 +68,52 @@ using DescribedParent = boost::mp11::mp_eval_if_c<
                             IsObjectClass>>;
 
 template <class T>
+using DescribedOwnMembers = boost::describe::describe_members<T, boost::describe::mod_any_access>;
+
+template <class T>
+std::vector<std::string_view> DescribedOwnNames() {
+  std::vector<std::string_view> names;
+  boost::mp11::mp_for_each<DescribedOwnMembers<T>>([&](auto D) { names.emplace_back(D.name); });
+  return names;
+}
+
+inline bool Contains(const std::vector<std::string_view>& ANames, std::string_view AName) {
+  return std::find(ANames.begin(), ANames.end(), AName) != ANames.end();
+}
+
+// Calls AVisit(name, member pointer, modifiers) for every data member T holds as its own:
+// those of its described public bases outside the TObject tree first, then T's own. As
+// in C++, a base member hidden by one of the same name further down is left out, and a
+// virtual base met a second time adds nothing. Members of non-public bases are left out:
+// they cannot be read from outside T, and they would be neither public nor published.
+template <class T, class F>
+void ForEachDescribedMember(F& AVisit, const std::vector<std::string_view>& AHidden,
+                            std::vector<std::type_index>& AVirtualBasesSeen) {
+  std::vector<std::string_view> hidden = AHidden;
+  for (std::string_view name : DescribedOwnNames<T>()) hidden.push_back(name);
+  boost::mp11::mp_for_each<boost::describe::describe_bases<T, boost::describe::mod_public>>([&](auto D) {
+    using Base = typename decltype(D)::type;
+    if constexpr (!std::is_base_of_v<TObject, Base> && boost::describe::has_describe_members<Base>::value) {
+      if (D.modifiers & boost::describe::mod_virtual) {
+        if (std::find(AVirtualBasesSeen.begin(), AVirtualBasesSeen.end(), typeid(Base)) != AVirtualBasesSeen.end())
+          return;
+        AVirtualBasesSeen.emplace_back(typeid(Base));
+      }
+      ForEachDescribedMember<Base>(AVisit, hidden, AVirtualBasesSeen);
+    }
+  });
+  boost::mp11::mp_for_each<DescribedOwnMembers<T>>([&](auto D) {
+    if (!Contains(AHidden, D.name)) AVisit(D.name, D.pointer, D.modifiers);
+  });
+}
+
+template <class T, class F>
+void ForEachDescribedMember(F&& AVisit) {
+  std::vector<std::type_index> virtualBasesSeen;
+  ForEachDescribedMember<T>(AVisit, {}, virtualBasesSeen);
+}
+
+template <class T>
 void ReflectDescribedEnum(const std::string& AName) {
   std::vector<std::pair<long long, std::string>> members;
   boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>(
@@ -81,18 +133,19 @@ void ReflectDescribedEnum(const std::string& AName) {
 template <class T>
 void ReflectDescribedRecord(const std::string& AName) {
   ReflectRecord<T> builder(AName);
-  boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_any_access>>(
-      [&](auto D) { builder.Field(D.name, D.pointer, DescribedVisibility(D.modifiers)); });
+  ForEachDescribedMember<T>([&](const char* AMember, auto APointer, unsigned AModifiers) {
+    builder.Field(AMember, APointer, DescribedVisibility(AModifiers));
+  });
 }
 
 template <class T>
 void ReflectDescribedClass(const std::string& AName) {
   ReflectClass<T, DescribedParent<T>> builder(AName);
-  boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_any_access>>([&](auto D) {
-    switch (DescribedVisibility(D.modifiers)) {
-      case TMemberVisibility::mvPrivate: builder.Private(D.name, D.pointer); break;
-      case TMemberVisibility::mvProtected: builder.Protected(D.name, D.pointer); break;
-      default: builder.Public(D.name, D.pointer); break;
+  ForEachDescribedMember<T>([&](const char* AMember, auto APointer, unsigned AModifiers) {
+    switch (DescribedVisibility(AModifiers)) {
+      case TMemberVisibility::mvPrivate: builder.Private(AMember, APointer); break;
+      case TMemberVisibility::mvProtected: builder.Protected(AMember, APointer); break;
+      default: builder.Public(AMember, APointer); break;
     }
   });
 }

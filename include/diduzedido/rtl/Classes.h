@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <diduzedido/rtl/ClassRegistry.h>
-#include <diduzedido/rtl/LinkAnchor.h>
 #include <diduzedido/rtl/Object.h>
 #include <diduzedido/rtl/SyncObjs.h>
 
@@ -53,5 +52,3 @@ class TComponent : public TPersistent {
 };
 
 }  // namespace didu
-
-DIDU_USE_LINK_ANCHOR(Classes);

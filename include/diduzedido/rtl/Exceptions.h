@@ -79,6 +79,7 @@ DIDU_DECLARE_EXCEPTION(EIntOverflow, EIntError);
 DIDU_DECLARE_EXCEPTION(EInvalidCast, Exception);
 DIDU_DECLARE_EXCEPTION(EArgumentException, Exception);
 DIDU_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);
+DIDU_DECLARE_EXCEPTION(EArgumentNilException, EArgumentException);
 DIDU_DECLARE_EXCEPTION(EOSError, Exception);
 DIDU_DECLARE_EXCEPTION(EStreamError, Exception);
 DIDU_DECLARE_EXCEPTION(EFCreateError, EStreamError);

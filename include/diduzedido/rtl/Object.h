@@ -18,7 +18,7 @@ class TObject {
 
   // The descriptor of the object's dynamic class. Classes registered through the
   // reflection builders answer their registered descriptor; others get one made on first
-  // use, named after the C++ class.
+  // use, named after the C++ class and descending from its C++ base classes' descriptors.
   TClass ClassType() const;
   std::string ClassName() const;
   bool InheritsFrom(TClass AClass) const;

@@ -37,10 +37,11 @@ namespace didu {
 
 namespace detail {
 
-template <class T, class V>
+// A field of record T declared in T or in its base B.
+template <class T, class V, class B = T>
 class TFieldOf final : public TRttiField {
  public:
-  TFieldOf(std::string AName, TMemberVisibility AVisibility, V T::*AMember)
+  TFieldOf(std::string AName, TMemberVisibility AVisibility, V B::*AMember)
       : TRttiField(std::move(AName), AVisibility, TypeInfoOf<V>()), FMember(AMember) {}
   TValue GetValue(const void* ARecordData) const override {
     return TValue(static_cast<const T*>(ARecordData)->*FMember);
@@ -50,7 +51,7 @@ class TFieldOf final : public TRttiField {
   }
 
  private:
-  V T::*FMember;
+  V B::*FMember;
 };
 
 template <class T>
@@ -163,10 +164,12 @@ class ReflectRecord : public TMemberBuilder<T, ReflectRecord<T>> {
  public:
   explicit ReflectRecord(std::string AName) : TMemberBuilder<T, ReflectRecord<T>>(std::move(AName)) {}
 
-  template <class V>
-  ReflectRecord& Field(std::string AName, V T::*AMember, TMemberVisibility AVisibility = TMemberVisibility::mvPublic) {
+  // A field of T; &T::X names a field T inherits from a base B as a member of B.
+  template <class V, class B>
+  ReflectRecord& Field(std::string AName, V B::*AMember, TMemberVisibility AVisibility = TMemberVisibility::mvPublic) {
+    static_assert(std::is_base_of_v<B, T>, "a field of the record or of one of its bases");
     this->FLastMember =
-        &this->FType.AddField(std::make_unique<detail::TFieldOf<T, V>>(std::move(AName), AVisibility, AMember));
+        &this->FType.AddField(std::make_unique<detail::TFieldOf<T, V, B>>(std::move(AName), AVisibility, AMember));
     return *this;
   }
 };
@@ -179,6 +182,8 @@ class ReflectClass : public TMemberBuilder<T, ReflectClass<T, Parent>> {
  public:
   explicit ReflectClass(std::string AName) : TMemberBuilder<T, ReflectClass<T, Parent>>(std::move(AName)) {
     if constexpr (!std::is_same_v<T, Parent>) this->FType.SetParent(TypeInfoOf<Parent>());
+    // A descriptor first made for a subclass's ancestry knew the class by its C++ type alone.
+    if (!this->FType.HasInstanceTest()) this->FType.SetInstanceTest(std::make_unique<detail::TInstanceTestOf<T>>());
   }
 
   // A property by visibility. Takes a data member (read and written directly), a getter
@@ -246,7 +251,11 @@ class ReflectClass : public TMemberBuilder<T, ReflectClass<T, Parent>> {
 
   template <class G>
   static typename TProperty::TGetter Getter(G AGetter) {
-    return [AGetter](const T& ASelf) { return TValue(std::invoke(AGetter, ASelf)); };
+    // decltype(auto) keeps a returned reference a reference: only what the getter returns
+    // by value is taken over by the value.
+    return [AGetter](const T& ASelf) {
+      return TValue::FromResult([&]() -> decltype(auto) { return std::invoke(AGetter, ASelf); });
+    };
   }
   template <class V, class S>
   static typename TProperty::TSetter Setter(S ASetter) {

@@ -3,12 +3,14 @@
 // (see TypeInfoOf in Values.h) and filled in by the builders of Reflection.h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include <diduzedido/rtl/Object.h>
@@ -184,8 +186,8 @@ class TRttiType {
   size_t ElementCount() const noexcept { return FElementCount; }
   const TArrayAccess* ArrayAccess() const noexcept { return FArrayAccess.get(); }
 
-  // Classes: the parent class (nullptr for TObject and for classes whose parent was never
-  // registered), own and inherited members.
+  // Classes: the parent class (nullptr for TObject; for a class never registered, its C++
+  // base on the way to TObject), own and inherited members.
   const TRttiType* Parent() const noexcept { return FParent; }
   bool InheritsFrom(const TRttiType* AClass) const noexcept;
   bool IsInstance(const TObject* AObject) const noexcept;
@@ -215,6 +217,7 @@ class TRttiType {
   void SetArrayAccess(std::unique_ptr<TArrayAccess> AAccess) { FArrayAccess = std::move(AAccess); }
   void SetParent(const TRttiType* AParent) noexcept { FParent = AParent; }
   void SetInstanceTest(std::unique_ptr<TInstanceTest> ATest) { FInstanceTest = std::move(ATest); }
+  bool HasInstanceTest() const noexcept { return FInstanceTest != nullptr; }
   void AddAttribute(TAttributePtr AAttribute) { FAttributes.push_back(std::move(AAttribute)); }
   TRttiProperty& AddProperty(std::unique_ptr<TRttiProperty> AProperty);
   TRttiField& AddField(std::unique_ptr<TRttiField> AField);
@@ -244,6 +247,19 @@ class TRttiType {
 };
 
 namespace detail {
+
+// The library's own types are described when the type registry is first used, not by
+// start-up objects, which may run after a program's own start-up code. Each first use of
+// a type asks here before it takes any lock of its own, so that a thread waiting for the
+// description never holds what the describing thread needs.
+extern std::atomic<bool> gBuiltInTypesDescribed;
+// Describes them once per process; returns at once while that is under way on the
+// calling thread (a description asking for a type); other threads wait until it is done.
+void DescribeBuiltInTypes() noexcept;
+inline void EnsureBuiltInTypesDescribed() noexcept {
+  if (!gBuiltInTypesDescribed.load(std::memory_order_acquire)) DescribeBuiltInTypes();
+}
+
 template <class A>
 const A* FindAttribute(const TAttributes& AAttributes) {
   for (const auto& attribute : AAttributes)
@@ -274,10 +290,17 @@ class TTypeRegistry {
   static TRttiType* Find(std::type_index ACppType) noexcept;
   // A registered type by name (case-insensitive), or nullptr.
   static const TRttiType* FindByName(std::string_view AName) noexcept;
-  // The class of an object, or AStaticClass for a nil one. A class never registered is
-  // known only by its C++ name; the static class of a reference to it is the best
-  // ancestor known for it, so it becomes its parent.
+  // The class of an object, or AStaticClass for a nil one.
   static const TRttiType* ClassOf(const TObject* AObject, const TRttiType* AStaticClass);
+  // The descriptor of a class known by its C++ type alone (an object's dynamic type). A
+  // class never registered gets one on first use, named after the C++ class, with the
+  // parent that ParentOfClass gives it.
+  static const TRttiType* ForClass(const std::type_info& AClass);
+  // The class a TObject descendant inherits from, read from the C++ class itself: its first
+  // public base on the way to TObject, described like any class. So a class that was never
+  // registered still has its registered ancestors' members, and its description does not
+  // depend on how its objects were reached. nullptr for TObject.
+  static const TRttiType* ParentOfClass(const std::type_info& AClass);
   // Keeps a name lookup for a type registered through the builders.
   static void IndexName(const TRttiType& AType);
 };

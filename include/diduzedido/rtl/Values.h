@@ -165,6 +165,12 @@ class TValue {
   static TValue FromFloat(const TRttiType* AType, long double AValue);
   // An object reference typed as AClass (the object's own class when AClass is nullptr).
   static TValue FromObject(TObject* AObject, const TRttiType* AClass = nullptr);
+  // The result of ACall (a property getter, say). A reference or pointer result is taken
+  // as TValue takes it. An object returned by value has no owner but the caller, so the
+  // value takes it over: the object is built in place (a class that cannot be copied or
+  // moved can be returned too) and lives as long as the value or any copy of it.
+  template <class F>
+  static TValue FromResult(F&& ACall);
 
   // True for a value without a type, a nil object, class reference, method, pointer,
   // procedure or interface, and a dynamic array of length 0.
@@ -235,7 +241,9 @@ class TValue {
     const TRttiType* FClass;
   };
   std::string FString;
-  std::shared_ptr<const void> FBox;  // records and arrays, shared by copies (immutable)
+  // Records and arrays, closures, and objects the value owns (FObject points into it);
+  // shared by copies, never written through.
+  std::shared_ptr<const void> FBox;
 };
 
 using TValueArray = std::vector<TValue>;
@@ -275,6 +283,7 @@ const TRttiType* TypeInfoOf() {
   } else if constexpr (detail::IsObjectPointer<U>) {
     return TypeInfoOf<std::remove_cv_t<std::remove_pointer_t<U>>>();  // a reference is typed by its class
   } else {
+    detail::EnsureBuiltInTypesDescribed();
     static const TRttiType* const info = &TTypeRegistry::Get(typeid(U), &detail::MakeTypeDescriptor<U>);
     if constexpr (detail::IsBoostDescribed<U>::value) detail::DescribeOnFirstUse<U>();
     return info;
@@ -365,7 +374,7 @@ std::unique_ptr<TRttiType> MakeTypeDescriptor() {
   } else if constexpr (std::is_base_of_v<TObject, T>) {
     type->SetKind(TTypeKind::tkClass);
     type->SetInstanceTest(std::make_unique<TInstanceTestOf<T>>());
-    if constexpr (!std::is_same_v<T, TObject>) type->SetParent(TypeInfoOf<TObject>());
+    type->SetParent(TTypeRegistry::ParentOfClass(typeid(T)));
   } else if constexpr (IsVector<T>::value) {
     type->SetKind(TTypeKind::tkDynArray);
     const TRttiType* element = TypeInfoOf<typename T::value_type>();
@@ -458,6 +467,27 @@ void TValue::Assign(const T& AValue) {
   }
 }
 
+template <class F>
+TValue TValue::FromResult(F&& ACall) {
+  using R = std::invoke_result_t<F&>;
+  if constexpr (!std::is_reference_v<R> && std::is_base_of_v<TObject, std::remove_cv_t<R>>) {
+    using T = std::remove_cv_t<R>;
+    struct TOwned {
+      explicit TOwned(std::remove_reference_t<F>& AMake) : Object(std::invoke(AMake)) {}
+      T Object;
+    };
+    auto owned = std::make_shared<TOwned>(ACall);
+    TValue result;
+    result.FObject = &owned->Object;
+    // A prvalue has no other dynamic type than its own.
+    result.FType = TypeInfoOf<T>();
+    result.FBox = std::shared_ptr<const void>(std::move(owned), result.FObject);
+    return result;
+  } else {
+    return TValue(std::invoke(ACall));
+  }
+}
+
 template <class T>
 bool TValue::IsType() const noexcept {
   using U = std::remove_cv_t<T>;
@@ -505,6 +535,12 @@ T TValue::AsType() const {
     return FType ? static_cast<U>(FInt) : U{};
   } else if constexpr (detail::IsSet<U>::value) {
     return FType ? U::FromBits(static_cast<uint8_t>(FInt)) : U{};
+  } else if constexpr (std::is_base_of_v<TObject, U>) {
+    // A copy of the object, which the value refers to or owns.
+    if (!FType) return U{};
+    const U* object = dynamic_cast<const U*>(FObject);
+    if (!object) RaiseInvalidCast();
+    return *object;
   } else {
     if (!FType) return U{};
     return *static_cast<const U*>(FBox.get());
