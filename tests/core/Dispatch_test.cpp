@@ -19,7 +19,8 @@ using testing::LoggerTest;
 // Records the entries that reach it under its name and runs an action on each.
 class TActingHandler : public TQLXLoggerBaseOutputHandler {
  public:
-  TActingHandler(std::string AName, std::vector<std::string>& AJournal) : FLabel(std::move(AName)), FJournal(AJournal) {}
+  TActingHandler(std::string AName, std::vector<std::string>& AJournal)
+      : FLabel(std::move(AName)), FJournal(AJournal) {}
   std::function<void()> OnEntry;
 
  protected:
