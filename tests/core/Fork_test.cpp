@@ -114,6 +114,9 @@ TEST_F(LoggerTest, AChildsEntriesCarryItsOwnIdentityAndGoOnWithTheIds) {
 // The process-wide locks are held for moments only, so a fork meets one held by another
 // thread now and then; enough forks while that thread works make it all but certain.
 TEST(ForkedChild, NeverInheritsTheLanguageProbesLock) {
+  // Made before the forks: a function's static being made by another thread at the fork
+  // would hang the child whatever its lock does.
+  (void)TQLXLoggerUtils::GetCurrentLangID();
   std::atomic<bool> stop{false};
   std::thread prober([&] {
     while (!stop) (void)TQLXLoggerUtils::GetCurrentLangID();
@@ -133,12 +136,18 @@ TEST(ForkedChild, NeverInheritsTheLanguageProbesLock) {
 TEST(ForkedChild, WaitsForTheLibrarysProcessWideLocksAndFindsThemFree) {
   static TImmortal<TForkSafeMutex> lock;
   TLatch inside;
+  TLatch forked;
   std::atomic<bool> released{false};
   std::thread holder([&] {
-    std::lock_guard guard(*lock);
-    inside.Open();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    released = true;
+    {
+      std::lock_guard guard(*lock);
+      inside.Open();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      released = true;
+    }
+    // Still running when the child starts, as a thread that finished unjoined would be
+    // reported by ThreadSanitizer when the child ends.
+    forked.Wait();
   });
   inside.Wait();
   const std::vector<int> codes = RunForkedChildren(1, [&](int) {
@@ -147,6 +156,7 @@ TEST(ForkedChild, WaitsForTheLibrarysProcessWideLocksAndFindsThemFree) {
     std::lock_guard guard(*lock);
     return waited;
   });
+  forked.Open();
   holder.join();
   EXPECT_EQ(codes, std::vector<int>{0});
 }
