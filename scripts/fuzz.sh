@@ -6,9 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-15}
+# Unity batches: the library is only the ground the fuzz targets stand on, so it is
+# compiled the quickest way.
 CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDIDU_BUILD_FUZZ=ON -DDIDU_BUILD_TESTS=OFF -DDIDU_BUILD_VCL=OFF -DDIDU_BUILD_APP=OFF -DDIDU_BUILD_TOOLS=OFF \
-  -DBUILD_SHARED_LIBS=OFF -DDIDU_WERROR="${DIDU_WERROR:-OFF}"
+  -DCMAKE_UNITY_BUILD=ON -DDIDU_BUILD_FUZZ=ON -DDIDU_BUILD_TESTS=OFF -DDIDU_BUILD_VCL=OFF -DDIDU_BUILD_APP=OFF \
+  -DDIDU_BUILD_TOOLS=OFF -DBUILD_SHARED_LIBS=OFF -DDIDU_WERROR="${DIDU_WERROR:-OFF}"
 mkdir -p build-fuzz/corpus build-fuzz/artifacts
 
 # fuzz NAME: runs one target; its log is build-fuzz/NAME.log.

@@ -38,9 +38,12 @@ asan() {
   # debug information.
   scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DDIDU_SANITIZE=ON \
     -DDIDU_WERROR=ON
+  # The load tests (many threads or processes through one handler) are left to the unit and
+  # ThreadSanitizer stages: here they would take a third of the stage to repeat paths the
+  # other tests already walk under AddressSanitizer.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$jobs"
+    ctest --test-dir build-asan --output-on-failure -j"$jobs" -E '^(SharedHandlerTest|ConcurrentProcessesTest)\.'
 }
 
 tsan() {

@@ -24,7 +24,9 @@ int DecimalDigitValue(char AChar) noexcept { return AChar >= '0' && AChar <= '9'
 bool ParseMagnitude(std::string_view AText, size_t APos, uint64_t ADecimalLimit, uint64_t AHexLimit,
                     uint64_t& AMagnitude) noexcept {
   unsigned base = 10;
-  if (APos < AText.size() && (AText[APos] == '$' || AText[APos] == 'x' || AText[APos] == 'X')) {
+  // Only "$" and "0x" introduce hexadecimal: a bare "x" would make text such as "x3", a
+  // mistyped or foreign setting, read as a number.
+  if (APos < AText.size() && AText[APos] == '$') {
     base = 16;
     ++APos;
   } else if (APos + 1 < AText.size() && AText[APos] == '0' && (AText[APos + 1] == 'x' || AText[APos + 1] == 'X')) {

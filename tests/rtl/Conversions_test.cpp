@@ -23,8 +23,6 @@ TEST(StrToInt, AcceptsThePlatformsNumberForms) {
       {"-15", -15},
       {"007", 7},
       {"$FF", 255},
-      {"x1f", 31},
-      {"X1F", 31},
       {"0x7fffffff", std::numeric_limits<int32_t>::max()},
       {"0X10", 16},
       {"-$10", -16},
@@ -41,9 +39,9 @@ TEST(StrToInt, AcceptsThePlatformsNumberForms) {
 }
 
 TEST(StrToInt, RejectsMalformedAndOutOfRangeText) {
-  const char* cases[] = {"",    " ",          "12 ",         "1 2",         "--1",       "+-1", "\t1",
-                         "$",   "0x",         "x",           "1e3",         "1.0",       "$G",  "0x-1",
-                         "- 1", "2147483648", "-2147483649", "0x1FFFFFFFF", "-$80000001"};
+  const char* cases[] = {"",    " ",          "12 ",         "1 2",         "--1",        "+-1", "\t1",
+                         "$",   "0x",         "x",           "1e3",         "1.0",        "$G",  "0x-1",
+                         "- 1", "2147483648", "-2147483649", "0x1FFFFFFFF", "-$80000001", "x3",  "X1F"};
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     int32_t value = 99;
