@@ -77,14 +77,12 @@ void TQLXCustomLogger::AdvanceRootID() { FRootID = CheckedAdd(FRootID, 1); }
 TQLXCustomLogger::TLevelCallGuard::TLevelCallGuard(TQLXCustomLogger& ALogger) noexcept
     : FLogger(ALogger),
       FIndent(ALogger.FIndent),
-      FWalkDepth(ALogger.FPropList.size()),
       FDispatchedEntries(ALogger.FDispatchedEntries),
       FUncaughtExceptions(std::uncaught_exceptions()) {}
 
 TQLXCustomLogger::TLevelCallGuard::~TLevelCallGuard() {
   if (std::uncaught_exceptions() <= FUncaughtExceptions) return;
   FLogger.FIndent = FIndent;
-  if (FLogger.FPropList.size() > FWalkDepth) FLogger.FPropList.resize(FWalkDepth);
   // At the top of the range the next call raises the overflow error itself.
   if (FLogger.FDispatchedEntries != FDispatchedEntries && FLogger.FRootID < INT32_MAX) ++FLogger.FRootID;
 }

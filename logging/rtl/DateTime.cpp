@@ -435,9 +435,11 @@ struct TDateTimeText {
 }  // namespace
 
 void AppendFormattedDateTime(std::string& AOutput, std::string_view AFormat, TDateTime ADateTime) {
-  TDateTimeText* cached = TThreadLocalSlot<TDateTimeText>::Get();
-  TDateTimeText lateCache;  // once the thread's own is gone
-  TDateTimeText& cache = cached ? *cached : lateCache;
+  TDateTimeText* cache = TThreadLocalSlot<TDateTimeText>::Get();
+  if (!cache) {  // the thread is ending: no cache any more
+    AOutput += FormatDateTime(AFormat, ADateTime);
+    return;
+  }
   const double value = ADateTime;
   // Before 1899-12-30 the time of day counts backwards from the day's number, so seconds
   // are not ordered by value there; such moments and midnight itself ("c" then omits the
@@ -448,12 +450,12 @@ void AppendFormattedDateTime(std::string& AOutput, std::string_view AFormat, TDa
     const int64_t milliseconds = std::llround(fraction * static_cast<double>(MSecsPerDay));
     const int64_t second = (static_cast<int64_t>(whole) * MSecsPerDay + milliseconds) / 1000;
     if (milliseconds % MSecsPerDay >= 1000 && SameTextWithinSecond(AFormat)) {
-      if (cache.Second != second || cache.Pattern != AFormat) {
-        cache.Text = FormatDateTime(AFormat, ADateTime);
-        cache.Pattern = AFormat;
-        cache.Second = second;
+      if (cache->Second != second || cache->Pattern != AFormat) {
+        cache->Text = FormatDateTime(AFormat, ADateTime);
+        cache->Pattern = AFormat;
+        cache->Second = second;
       }
-      AOutput += cache.Text;
+      AOutput += cache->Text;
       return;
     }
   }

@@ -293,8 +293,8 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   bool ReplacesFormatLanguage() const noexcept;
   TQLXLoggerTimerMode TimeStampTimerMode() const noexcept;
   void AdvanceRootID();
-  // Held for one level call: when the call fails it puts the indent depth and the walk
-  // back as they were, and uses the call's ID up if any of its entries reached an output,
+  // Held for one level call: when the call fails it puts the indent depth back as it was
+  // (the walk unwinds itself), and uses the call's ID up if any of its entries reached an output,
   // so that no later entry repeats it.
   class TLevelCallGuard {
    public:
@@ -306,7 +306,6 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
    private:
     TQLXCustomLogger& FLogger;
     int32_t FIndent;
-    size_t FWalkDepth;
     uint64_t FDispatchedEntries;
     int FUncaughtExceptions;
   };
