@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <diduzedido/core/Logger.h>
 #include <diduzedido/rtl/Streams.h>
@@ -30,7 +31,7 @@ void SaveHandlerPair(TStream& AStream, TQLXLoggerBaseOutputHandler& AHandler, bo
 
 // One class record and the handler record it announces. A class that is no handler
 // class leaves the handler record unread, and so does a registered handler name that no
-// handler has: the next pass then meets it where a class record belongs.
+// handler has.
 void LoadHandlerPair(TQLXCustomLogger& ALogger, TComponent* AOwner, TStream& AStream) {
   TQLXLoggerBaseOutputHandlerClassSaver classSaver;
   ReadComponent(AStream, classSaver);
@@ -40,6 +41,27 @@ void LoadHandlerPair(TQLXCustomLogger& ALogger, TComponent* AOwner, TStream& ASt
       classSaver.Managed() ? CreateManagedHandler(ALogger, handlerClass, AOwner)
                            : FindHandlerByName(ALogger.OutputHandlers(), classSaver.OutputHandlerName());
   if (handler) handler->LoadConfigurationFromStream(AStream);
+}
+
+std::string RemainingBytes(TStream& AStream) {
+  std::string bytes(static_cast<size_t>(AStream.Size() - AStream.Position()), '\0');
+  AStream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  return bytes;
+}
+
+// Every pair begins with a class record, so the pairs are cut apart at those records'
+// headers before any is read: a damaged record, or one left unread, then costs only its
+// own pair, never the ones after it.
+std::vector<std::string_view> SplitIntoPairs(std::string_view ABytes) {
+  const std::string header = RecordHeader(TQLXLoggerBaseOutputHandlerClassSaver().ClassName());
+  std::vector<std::string_view> pairs;
+  size_t start = ABytes.find(header);
+  while (start != std::string_view::npos) {
+    const size_t next = ABytes.find(header, start + header.size());
+    pairs.push_back(ABytes.substr(start, next == std::string_view::npos ? next : next - start));
+    start = next;
+  }
+  return pairs;
 }
 
 }  // namespace
@@ -61,15 +83,16 @@ void TQLXCustomLogger::LoadConfigurationFromStream(TComponent* AOwner, TStream& 
   TQLXLoggerSaver loggerSaver;
   loggerSaver.SetLogger(this);
   ReadComponent(AStream, loggerSaver);
-  while (AStream.Position() < AStream.Size()) {
-    const int64_t passStart = AStream.Position();
+  const std::string pairs = RemainingBytes(AStream);
+  for (std::string_view pair : SplitIntoPairs(pairs)) {
+    TMemoryStream pairStream;
+    pairStream.WriteBuffer(pair.data(), static_cast<int64_t>(pair.size()));
+    pairStream.SetPosition(0);
     try {
-      LoadHandlerPair(*this, AOwner, AStream);
+      LoadHandlerPair(*this, AOwner, pairStream);
     } catch (const std::exception&) {
-      // A damaged or unreadable pair costs only itself: reading goes on where it stopped.
+      // A damaged or unreadable pair costs only itself.
     }
-    // Every read consumes bytes or ends at the stream's end; this only guards that promise.
-    if (AStream.Position() <= passStart) break;
   }
 }
 

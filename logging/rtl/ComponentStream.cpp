@@ -504,4 +504,11 @@ void WriteComponent(TStream& AStream, const TComponent& AComponent) {
 
 void ReadComponent(TStream& AStream, TComponent& AComponent) { TComponentReader(AStream).ReadComponent(AComponent); }
 
+std::string RecordHeader(std::string_view AClassName) {
+  TComponentWriter writer;
+  writer.WriteSignature();
+  writer.WriteShortString(AClassName);
+  return writer.Bytes();
+}
+
 }  // namespace didu

@@ -135,5 +135,8 @@ class TComponentReader {
 void WriteComponent(TStream& AStream, const TComponent& AComponent);
 // One record read from the stream's position into AComponent.
 void ReadComponent(TStream& AStream, TComponent& AComponent);
+// The bytes every record of a component of class AClassName begins with: a reader can
+// find the next record of that class after damage.
+std::string RecordHeader(std::string_view AClassName);
 
 }  // namespace didu

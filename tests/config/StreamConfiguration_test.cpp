@@ -301,6 +301,47 @@ TEST_F(StreamConfigurationTest, PairsThatCannotBeUsedAreSkippedWithoutError) {
   EXPECT_TRUE(logger.ManagedOutputHandlers()[0]->Active());
 }
 
+TEST_F(StreamConfigurationTest, ADamagedRecordCostsOnlyItsOwnPair) {
+  const auto classRecord = [](std::string_view AClassName) {
+    return TBytes()
+        .Header("TQLXLoggerBaseOutputHandlerClassSaver")
+        .Text("OutputHandlerClassName", AClassName)
+        .True("Managed")
+        .End()
+        .Take();
+  };
+  const std::string handlerHeader = TBytes().Header("TQLXLoggerBaseOutputHandlerSaver").Take();
+  const std::string inactive = handlerHeader + TBytes().False("OutputHandler.Active").End().Take();
+  const struct {
+    const char* Damage;
+    std::string Pair;
+  } cases[] = {
+      {"unknown value tag", classRecord("TQLXLoggerConsoleOutputHandler") + handlerHeader +
+                                TBytes().Short("OutputHandler.Active").Byte(0xEE).End().Take()},
+      {"string longer than the record",
+       classRecord("TQLXLoggerConsoleOutputHandler") + handlerHeader +
+           TBytes().Short("OutputHandler.Name").Byte(12).U32(4000).Raw("abc").End().Take()},
+      {"no signature", classRecord("TQLXLoggerConsoleOutputHandler") + "TPX0" + inactive.substr(4)},
+      {"child components", classRecord("TQLXLoggerConsoleOutputHandler") + inactive.substr(0, inactive.size() - 1) +
+                               TBytes().Byte(1).Take()},
+      {"damaged class record",
+       TBytes().Header("TQLXLoggerBaseOutputHandlerClassSaver").Short("OutputHandlerClassName").Byte(0xEE).Take() +
+           inactive},
+  };
+  for (const auto& damaged : cases) {
+    TQLXCustomLogger logger;
+    const std::string good = classRecord("TQLXLoggerTextOutputHandler") + inactive;
+    EXPECT_EQ(Load(logger, NewLoggerRecord() + damaged.Pair + good + good), "no error") << damaged.Damage;
+    // The logger's own console handler plus what the pairs made; the two good pairs always.
+    const auto& managed = logger.ManagedOutputHandlers();
+    ASSERT_GE(managed.size(), 3u) << damaged.Damage;
+    for (size_t i = managed.size() - 2; i < managed.size(); ++i) {
+      EXPECT_EQ(managed[i]->ClassName(), "TQLXLoggerTextOutputHandler") << damaged.Damage;
+      EXPECT_FALSE(managed[i]->Active()) << damaged.Damage;
+    }
+  }
+}
+
 TEST_F(StreamConfigurationTest, AStreamCutShortFailsOnlyInsideTheLoggersRecord) {
   const std::string stream = NewLoggerStream();
   const size_t loggerRecord = NewLoggerRecord().size();
