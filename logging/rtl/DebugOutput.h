@@ -1,28 +1,70 @@
-// The debug-output channel: the system log. Each message goes to syslog(3) at
-// LOG_USER|LOG_DEBUG under the executable's name as its ident, one record per call,
-// byte for byte (no line end is added; CR and LF pass through). Without a listener on
-// /dev/log the message is dropped silently, as a debug channel with nobody watching
-// should. Watch it with `journalctl -t <executable name> -f`.
+// The debug-output channel: the system journal.
 //
-// The first message calls openlog(3), which replaces whatever ident and options the
-// host program gave openlog before. The channel carries C strings: a message is cut at
-// its first NUL byte, and one larger than the socket's datagram limit (about 200 KiB
-// by default) is dropped by the system log.
+// Where /run/systemd/journal/socket exists, each entry goes to journald through its native
+// protocol (libsystemd's sd_journal_sendv): MESSAGE is the line, byte for byte (no line end
+// is added; CR, LF and NUL pass through), PRIORITY the entry's syslog priority,
+// SYSLOG_IDENTIFIER the executable's name, and a logger entry's pieces are fields of their
+// own (DIDU_ID, DIDU_LEVEL, DIDU_NAME, DIDU_VALUE, DIDU_TYPE, DIDU_INDENT, TID). Fields are
+// binary-safe and of any size: a screenshot of some megabytes arrives whole.
+//
+// Without a journal the entry goes as one RFC 3164 datagram to /dev/log,
+// "<PRI>Mmm dd hh:mm:ss name[pid]: line" with facility LOG_USER, through the library's own
+// socket: openlog/syslog(3) are never called, so the host program's syslog settings stay
+// its own and no C library lock is inherited by a forked child. A NUL byte travels as
+// U+2400 (a syslog daemon would end the line there), and an entry larger than the socket's
+// datagram limit (about 200 KiB by default) is cut at a UTF-8 character boundary and ends
+// in "… [N bytes cut]", N counting the line's bytes left out.
+//
+// With neither listener the entry is dropped silently, as a debug channel with nobody
+// watching should. Watch it with `journalctl -t <executable name> -f`.
+//
+// Every function here may be called from any thread, and in a child forked by a
+// multi-threaded parent.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace didu {
 
+// Syslog priorities, as the journal's PRIORITY field and the datagram's <PRI> carry them.
+inline constexpr int DebugPriorityError = 3;
+inline constexpr int DebugPriorityWarning = 4;
+inline constexpr int DebugPriorityNotice = 5;
+inline constexpr int DebugPriorityInfo = 6;
+inline constexpr int DebugPriorityDebug = 7;
+
+// The pieces of a logger entry, each a journal field of its own. Empty texts are left out.
+struct TDebugEntryFields {
+  std::string_view Id;     // DIDU_ID, e.g. "5.2"
+  std::string_view Level;  // DIDU_LEVEL, the level's name
+  std::string_view Name;   // DIDU_NAME
+  std::string_view Value;  // DIDU_VALUE
+  std::string_view Type;   // DIDU_TYPE
+  int32_t Indent = 0;      // DIDU_INDENT
+  uint32_t ThreadId = 0;   // TID
+};
+
+struct TDebugEntry {
+  std::string_view Message;
+  int Priority = DebugPriorityDebug;  // 0 (emergency) .. 7 (debug); others are clamped
+  std::optional<TDebugEntryFields> Fields;
+};
+
+void OutputDebugEntry(const TDebugEntry& AEntry);
+
+// A plain text message at the debug priority.
 void OutputDebugString(std::string_view AMessage);
 
-// Where OutputDebugString delivers; the system log unless a test installed another sink.
+// Where the channel delivers; the system journal unless a test installed another sink,
+// which receives each entry's Message.
 using TDebugOutputSink = std::function<void(std::string_view AMessage)>;
 
-// Diverts OutputDebugString to ASink for the lifetime of this object and restores the
-// previous sink afterwards; an empty sink discards the messages. Scopes nest. Meant for tests: install and remove it
-// while no other thread is writing to the channel.
+// Diverts the channel to ASink for the lifetime of this object and restores the previous
+// sink afterwards; an empty sink discards the messages. Scopes nest. Meant for tests:
+// install and remove it while no other thread is writing to the channel.
 class TScopedDebugOutputSink {
  public:
   explicit TScopedDebugOutputSink(TDebugOutputSink ASink);

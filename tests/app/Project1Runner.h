@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,9 +56,11 @@ class TProject1Runner {
   TProject1Run RunObservingSystemLog() const {
     const std::string socketPath = FDir.File("log");
     TDatagramListener listener(socketPath);
-    // A fresh /dev holding the usual character devices and a /dev/log of our own.
+    // A fresh /dev holding the usual character devices and a /dev/log of our own, and the
+    // host's journal hidden, so the debug channel falls back to /dev/log.
     const std::string script =
         "set -e; d=\"$1\"; shift; mkdir -p \"$d\"; mount -t tmpfs tmpfs \"$d\";"
+        " if [ -d /run/systemd/journal ]; then mount -t tmpfs tmpfs /run/systemd/journal; fi;"
         " for n in null zero full random urandom; do touch \"$d/$n\"; mount --bind \"/dev/$n\" \"$d/$n\"; done;"
         " ln -s \"$SOCKET\" \"$d/log\"; mount --rbind \"$d\" /dev; exec \"$@\"";
     std::vector<std::string> command = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
@@ -70,10 +73,11 @@ class TProject1Runner {
   }
 
  private:
-  // syslog's "<priority>Mmm dd hh:mm:ss " header removed from each message.
+  // The "<priority>Mmm dd hh:mm:ss " header removed from each message.
   static std::vector<std::string> WithoutSyslogHeaders(std::vector<std::string> AMessages) {
+    static const std::regex header(R"(^<\d{1,3}>[A-Z][a-z]{2} [ \d]\d \d\d:\d\d:\d\d )");
     for (std::string& message : AMessages)
-      if (message.starts_with("<15>") && message.size() > 20) message.erase(0, 20);
+      message = std::regex_replace(message, header, "", std::regex_constants::format_first_only);
     return AMessages;
   }
 

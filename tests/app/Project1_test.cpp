@@ -37,9 +37,9 @@ TEST_F(Project1Test, WithoutAConfigurationFileOneEntryReachesTheSystemLog) {
   const TProject1Run run = FRunner.RunObservingSystemLog();
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
   ASSERT_EQ(run.SystemLog.size(), 1u) << run.Output;
-  const std::string prefix = "Project1: ";
-  ASSERT_TRUE(run.SystemLog[0].starts_with(prefix)) << run.SystemLog[0];
-  EXPECT_TRUE(IsEntryLine(run.SystemLog[0].substr(prefix.size()))) << run.SystemLog[0];
+  std::smatch prefix;
+  ASSERT_TRUE(std::regex_search(run.SystemLog[0], prefix, std::regex(R"(^Project1\[\d+\]: )"))) << run.SystemLog[0];
+  EXPECT_TRUE(IsEntryLine(prefix.suffix().str())) << run.SystemLog[0];
 }
 
 TEST_F(Project1Test, AConfiguredTextHandlerAppendsTheEntryLine) {

@@ -1,17 +1,26 @@
 #include "rtl/DebugOutput.h"
 
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "rtl/Paths.h"
+#include "rtl/SystemLogSocket.h"
 #include "support/ChildProcess.h"
 #include "support/DatagramListener.h"
 #include "support/ScratchDir.h"
@@ -22,35 +31,152 @@ namespace {
 using testing::TScratchDir;
 
 constexpr const char* ChannelChildSocketVariable = "DIDU_TEST_SYSLOG_SOCKET";
+constexpr const char* ChannelChildCaseVariable = "DIDU_TEST_SYSLOG_CASE";
 // A multi-line entry as the console handler sends it, and one that would misbehave if
-// it ever reached syslog as a format string.
+// it ever reached a printf-like function as a format string.
 const std::string ChannelMessages[] = {"A<=5\r\nin the middle\r\nsuccess-> End", "100% %s%n%d done"};
+// What a host program that set up syslog(3) for itself writes after the channel's entries.
+constexpr const char* HostIdent = "hostident";
+constexpr const char* HostMessage = "the host's own line";
+constexpr int LogUser = 8;
+constexpr int LogLocal0 = 16 * 8;
+constexpr int ForkedChildCount = 20;
+
+void SendMessages() {
+  ::openlog(HostIdent, 0, LOG_LOCAL0);
+  for (const std::string& message : ChannelMessages) OutputDebugString(message);
+  for (int priority : {3, 4, 42, -1})
+    OutputDebugEntry({.Message = "priority " + std::to_string(priority), .Priority = priority, .Fields = {}});
+  OutputDebugString(std::string_view("a\0b", 3));
+  ::syslog(LOG_INFO, "%s", HostMessage);
+  ::closelog();
+}
+
+std::string Repeated(const std::string& AText, size_t ACount) {
+  std::string result;
+  for (size_t i = 0; i < ACount; ++i) result += AText;
+  return result;
+}
+
+// Three bytes per character, so most cuts would fall inside one; far beyond the default
+// datagram limit of about 200 KiB.
+std::string OversizedMessage() { return Repeated("\u20AC", 100000); }
+
+// /dev/log leads to another socket between two entries, as when the daemon restarts and
+// binds a new one: the second entry must reach the new socket.
+bool SendAcrossAMove(const std::string& ANewSocket) {
+  OutputDebugString("to the first socket");
+  if (::unlink("/dev/log") != 0 || ::symlink(ANewSocket.c_str(), "/dev/log") != 0) return false;
+  OutputDebugString("to the second socket");
+  return true;
+}
+
+void SendOversized() {
+  OutputDebugString(OversizedMessage());
+  OutputDebugString("after the cut");
+}
+
+bool EndedWell(pid_t APid, std::chrono::steady_clock::time_point ADeadline) {
+  int status = 0;
+  for (;;) {
+    const pid_t ended = ::waitpid(APid, &status, WNOHANG);
+    if (ended == APid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ended < 0 || std::chrono::steady_clock::now() > ADeadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(APid, SIGKILL);
+  ::waitpid(APid, &status, 0);
+  return false;
+}
+
+// Children forked while four threads log without pause: each child logs one line, which
+// hangs for good if a thread held a lock of the channel (glibc's syslog lock, say) at the
+// fork. A child that has not ended after ten seconds counts as hung.
+bool ForkedChildrenLog() {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] {
+      while (!stop.load()) OutputDebugString("thread noise");
+    });
+  std::vector<pid_t> children;
+  for (int i = 0; i < ForkedChildCount; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      OutputDebugString("child " + std::to_string(i) + " pid " + std::to_string(::getpid()));
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int hung = 0;
+  for (const pid_t pid : children) hung += pid < 0 || !EndedWell(pid, deadline);
+  stop.store(true);
+  for (std::thread& thread : threads) thread.join();
+  if (hung != 0) std::fprintf(stderr, "%d of %d forked children did not log and end\n", hung, ForkedChildCount);
+  return hung == 0;
+}
 
 // The channel tests start this binary again inside private user and mount namespaces,
-// naming a socket in the environment. Before any test runs, the child puts a fresh /dev
-// in place, points /dev/log at that socket (or leaves it missing when the name is
-// empty), sends through the real channel and ends.
-[[noreturn]] void RunAsChannelChild(const char* ASocketPath) {
+// naming a socket and a case in the environment. Before any test runs, the child puts a
+// fresh /dev in place, points /dev/log at that socket (or leaves it missing when the name
+// is empty), hides a journal this machine may run, sends through the real channel and ends.
+[[noreturn]] void RunAsChannelChild(const char* ASocketPath, std::string_view ACase) {
   if (::mount("tmpfs", "/dev", "tmpfs", 0, "mode=0755") != 0) {
     std::perror("mount a tmpfs on /dev");
+    ::_exit(3);
+  }
+  if (::access("/run/systemd/journal", F_OK) == 0 &&
+      ::mount("tmpfs", "/run/systemd/journal", "tmpfs", 0, "mode=0755") != 0) {
+    std::perror("mount a tmpfs on /run/systemd/journal");
     ::_exit(3);
   }
   if (*ASocketPath != '\0' && ::symlink(ASocketPath, "/dev/log") != 0) {
     std::perror("symlink /dev/log");
     ::_exit(4);
   }
-  for (const std::string& message : ChannelMessages) OutputDebugString(message);
-  ::_exit(0);
+  bool passed = true;
+  if (ACase == "oversized")
+    SendOversized();
+  else if (ACase.starts_with("moved:"))
+    passed = SendAcrossAMove(std::string(ACase.substr(6)));
+  else if (ACase == "fork")
+    passed = ForkedChildrenLog();
+  else
+    SendMessages();
+  ::_exit(passed ? 0 : 5);
 }
 
 [[maybe_unused]] const bool ChannelChildChecked = [] {
-  if (const char* socketPath = std::getenv(ChannelChildSocketVariable)) RunAsChannelChild(socketPath);
+  if (const char* socketPath = std::getenv(ChannelChildSocketVariable)) {
+    const char* channelCase = std::getenv(ChannelChildCaseVariable);
+    RunAsChannelChild(socketPath, channelCase ? channelCase : "");
+  }
   return true;
 }();
 
-testing::TChildResult RunChannelChild(const std::string& ASocketPath) {
+testing::TChildResult RunChannelChild(const std::string& ASocketPath, const std::string& ACase = "messages") {
   return testing::RunChild({"unshare", "--user", "--map-root-user", "--mount", testing::SelfExecutable()},
-                           {std::string(ChannelChildSocketVariable) + "=" + ASocketPath});
+                           {std::string(ChannelChildSocketVariable) + "=" + ASocketPath,
+                            std::string(ChannelChildCaseVariable) + "=" + ACase});
+}
+
+struct TSyslogRecord {
+  int Priority = -1;
+  std::string Ident;
+  std::string Pid;  // empty when the sender left it out
+  std::string Message;
+};
+
+// "<PRI>Mmm dd hh:mm:ss ident[pid]: message" (RFC 3164; syslog(3) without LOG_PID leaves
+// out the pid).
+std::optional<TSyslogRecord> ParseDatagram(const std::string& ADatagram) {
+  static const std::regex header(
+      R"(<([0-9]+)>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} ([^ :\[]+)(?:\[([0-9]+)\])?: )");
+  std::smatch match;
+  if (!std::regex_search(ADatagram, match, header, std::regex_constants::match_continuous)) return std::nullopt;
+  return TSyslogRecord{std::stoi(match[1]), match[2], match[3], ADatagram.substr(static_cast<size_t>(match.length()))};
 }
 
 class DebugOutputChannel : public ::testing::Test {
@@ -63,32 +189,158 @@ class DebugOutputChannel : public ::testing::Test {
                    << probe.Output << ")";
     }
   }
+
+  TScratchDir FScratch;
+  testing::TDatagramListener FListener{FScratch.File("log")};
 };
 
-TEST_F(DebugOutputChannel, SystemLogReceivesOneDatagramPerMessageByteForByte) {
-  TScratchDir scratch;
-  std::string socketPath = scratch.File("log");
-  testing::TDatagramListener listener(socketPath);
-
-  testing::TChildResult child = RunChannelChild(socketPath);
+TEST_F(DebugOutputChannel, WithoutJournalEachEntryIsOneDatagramAtItsPriorityAndTheHostsSyslogIsUntouched) {
+  testing::TChildResult child = RunChannelChild(FScratch.File("log"));
   ASSERT_EQ(child.ExitCode, 0) << child.Output;
 
-  // syslog(3) frames each record as "<priority>Mmm dd hh:mm:ss ident: message"; the
-  // priority of LOG_USER|LOG_DEBUG is 8 + 7.
-  std::vector<std::string> received = listener.Drain();
-  ASSERT_EQ(received.size(), std::size(ChannelMessages));
-  const std::regex header(R"(<15>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} )");
+  const std::string self = ExecutableName();
+  const std::vector<TSyslogRecord> expected = {
+      {LogUser + 7, self, "", ChannelMessages[0]},
+      {LogUser + 7, self, "", ChannelMessages[1]},
+      {LogUser + 3, self, "", "priority 3"},
+      {LogUser + 4, self, "", "priority 4"},
+      {LogUser + 7, self, "", "priority 42"},  // out of range: clamped
+      {LogUser + 0, self, "", "priority -1"},
+      {LogUser + 7, self, "", "a\u2400b"},  // a NUL would end the line at the daemon
+      // Still the host's ident and facility: the channel never called openlog.
+      {LogLocal0 + 6, HostIdent, "", HostMessage},
+  };
+  std::vector<std::string> received = FListener.Drain();
+  ASSERT_EQ(received.size(), expected.size());
   for (size_t i = 0; i < received.size(); ++i) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(received[i], match, header, std::regex_constants::match_continuous)) << received[i];
-    EXPECT_EQ(received[i].substr(match.length()), ExecutableName() + ": " + ChannelMessages[i]);
+    std::optional<TSyslogRecord> record = ParseDatagram(received[i]);
+    ASSERT_TRUE(record) << received[i];
+    EXPECT_EQ(record->Priority, expected[i].Priority) << received[i];
+    EXPECT_EQ(record->Ident, expected[i].Ident) << received[i];
+    EXPECT_EQ(record->Message, expected[i].Message) << received[i];
+    // The channel names its process; syslog(3) without LOG_PID does not.
+    EXPECT_EQ(record->Pid.empty(), expected[i].Ident == HostIdent) << received[i];
   }
+}
+
+TEST_F(DebugOutputChannel, AnEntryBeyondTheDatagramLimitIsCutAtACharacterWithAMarker) {
+  testing::TChildResult child = RunChannelChild(FScratch.File("log"), "oversized");
+  ASSERT_EQ(child.ExitCode, 0) << child.Output;
+
+  std::vector<std::string> received = FListener.Drain();
+  ASSERT_EQ(received.size(), 2u);
+  std::optional<TSyslogRecord> cut = ParseDatagram(received[0]);
+  ASSERT_TRUE(cut);
+  const std::smatch marker = [&] {
+    std::smatch match;
+    std::regex_search(cut->Message, match, std::regex(" \u2026 \\[([0-9]+) bytes cut\\]$"));
+    return match;
+  }();
+  ASSERT_FALSE(marker.empty()) << cut->Message.substr(cut->Message.size() - std::min<size_t>(60, cut->Message.size()));
+  const std::string kept = cut->Message.substr(0, static_cast<size_t>(marker.position()));
+  const std::string original = OversizedMessage();
+  EXPECT_EQ(kept.size() % 3, 0u) << "the cut split a character";
+  EXPECT_TRUE(original.starts_with(kept));
+  EXPECT_EQ(kept.size() + std::stoul(marker[1]), original.size());
+  // Cut to what the socket carries, not to some small fixed size.
+  EXPECT_GT(received[0].size(), 100000u);
+
+  // The next entry, of ordinary size, arrives whole.
+  std::optional<TSyslogRecord> after = ParseDatagram(received[1]);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->Message, "after the cut");
+}
+
+TEST_F(DebugOutputChannel, ADaemonThatBoundANewSocketGetsTheNextEntry) {
+  testing::TDatagramListener restarted(FScratch.File("log2"));
+  testing::TChildResult child = RunChannelChild(FScratch.File("log"), "moved:" + FScratch.File("log2"));
+  ASSERT_EQ(child.ExitCode, 0) << child.Output;
+
+  const auto messages = [](std::vector<std::string> ADatagrams) {
+    for (std::string& datagram : ADatagrams) datagram = ParseDatagram(datagram).value_or(TSyslogRecord{}).Message;
+    return ADatagrams;
+  };
+  EXPECT_EQ(messages(FListener.Drain()), std::vector<std::string>{"to the first socket"});
+  EXPECT_EQ(messages(restarted.Drain()), std::vector<std::string>{"to the second socket"});
+}
+
+TEST_F(DebugOutputChannel, ChildrenForkedWhileThreadsLogCanLogThemselves) {
+  testing::TChildResult child;
+  const std::vector<std::string> fromChildren = FListener.CollectWhile(
+      [&] { child = RunChannelChild(FScratch.File("log"), "fork"); },
+      [](std::string_view ADatagram) { return ADatagram.find("]: child ") != std::string_view::npos; });
+  ASSERT_EQ(child.ExitCode, 0) << child.Output;
+
+  ASSERT_EQ(fromChildren.size(), static_cast<size_t>(ForkedChildCount));
+  std::vector<bool> seen(ForkedChildCount);
+  const std::regex line("child ([0-9]+) pid ([0-9]+)");
+  for (const std::string& datagram : fromChildren) {
+    std::optional<TSyslogRecord> record = ParseDatagram(datagram);
+    ASSERT_TRUE(record) << datagram;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(record->Message, match, line)) << datagram;
+    seen[std::stoul(match[1])] = true;
+    EXPECT_EQ(record->Pid, match[2]) << "the header names the child, not its parent: " << datagram;
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), ForkedChildCount);
 }
 
 TEST_F(DebugOutputChannel, MessagesWithoutListenerAreDroppedSilently) {
   testing::TChildResult child = RunChannelChild("");
   EXPECT_EQ(child.ExitCode, 0);
   EXPECT_EQ(child.Output, "");
+}
+
+TEST(SystemLogDatagram, HeaderIsRfc3164WithTheProcessId) {
+  EXPECT_EQ(SystemLogHeader(4, "prog", 123, EncodeDateTime(2024, 5, 6, 7, 8, 9, 500)),
+            "<12>May  6 07:08:09 prog[123]: ");
+  EXPECT_EQ(SystemLogHeader(7, "p", 1, EncodeDateTime(2024, 12, 24, 23, 59, 0, 0)), "<15>Dec 24 23:59:00 p[1]: ");
+}
+
+TEST(SystemLogDatagram, ShowsNulsAndCutsOnlyWhatExceedsTheLimitAtACharacterBoundary) {
+  // The header "H: " is 3 bytes; the marker " … [N bytes cut]" is 17 bytes plus N's digits,
+  // and room is kept for as many digits as the message's size has (2 here when cut).
+  const std::string ascii = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  struct Case {
+    const char* Name;
+    std::string Message;
+    size_t Limit;
+    std::string Expected;
+  } cases[] = {
+      {"fits", "abc", 6, "H: abc"},
+      {"a NUL shown as U+2400, exactly at the limit", std::string("a\0b", 3), 8, "H: a\u2400b"},
+      {"ASCII", ascii, 30, "H: abcdefgh \u2026 [32 bytes cut]"},
+      {"a three-byte character is not split", Repeated("\u20AC", 14), 26, "H: \u20AC \u2026 [39 bytes cut]"},
+      {"a four-byte character is not split", Repeated("\U0001F600", 10), 28, "H: \U0001F600 \u2026 [36 bytes cut]"},
+      {"an escaped NUL counts three bytes", std::string("ab\0", 3) + Repeated("c", 37), 26,
+       "H: ab \u2026 [38 bytes cut]"},
+      {"bytes that are not UTF-8 are cut where they stand", Repeated("\x80", 40), 25,
+       "H: \x80\x80\x80 \u2026 [37 bytes cut]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SystemLogDatagram("H: ", c.Message, c.Limit), c.Expected) << c.Name;
+}
+
+TEST(SystemLogDatagram, EveryCutFitsItsLimitAndKeepsWholeCharactersOfTheMessage) {
+  const std::string block("a\u20AC\0\U0001F600", 9);
+  const std::string message = Repeated(block, 12);            // 108 bytes
+  const std::vector<size_t> characterEnds = {0, 1, 4, 5, 9};  // within one block
+  const std::regex shape("H: (.*) \u2026 \\[([0-9]+) bytes cut\\]");
+  for (size_t limit = 3 + 20; limit < 3 + message.size() + 12 * 2; ++limit) {
+    const std::string datagram = SystemLogDatagram("H: ", message, limit);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(datagram, match, shape)) << limit << ": " << datagram;
+    EXPECT_LE(datagram.size(), limit);
+    // Kept: the message's first bytes, up to a character's end, with each NUL shown.
+    const size_t kept = message.size() - std::stoul(match[2]);
+    EXPECT_NE(std::find(characterEnds.begin(), characterEnds.end(), kept % block.size()), characterEnds.end())
+        << limit << ": " << kept;
+    std::string shown = message.substr(0, kept);
+    for (size_t nul; (nul = shown.find('\0')) != std::string::npos;) shown.replace(nul, 1, "\u2400");
+    EXPECT_EQ(match[1].str(), shown) << limit;
+    // Not cut shorter than it had to be: at most the 3 bytes of a split character and 2
+    // digits kept for a larger count go unused.
+    EXPECT_LE(limit - datagram.size(), 5u) << limit;
+  }
 }
 
 TEST(DebugOutputSink, ScopedSinkCapturesMessagesUnchangedAndNests) {
@@ -106,6 +358,15 @@ TEST(DebugOutputSink, ScopedSinkCapturesMessagesUnchangedAndNests) {
   }
   EXPECT_EQ(outer, (std::vector<std::string>{"first\r\n", "last"}));
   EXPECT_EQ(inner, (std::vector<std::string>{"", std::string("a\0b", 3)}));
+}
+
+TEST(DebugOutputSink, ReceivesTheMessageOfAStructuredEntry) {
+  std::vector<std::string> received;
+  TScopedDebugOutputSink sink([&](std::string_view AMessage) { received.emplace_back(AMessage); });
+  OutputDebugEntry({.Message = "line",
+                    .Priority = DebugPriorityWarning,
+                    .Fields = TDebugEntryFields{.Id = "1", .Level = "Warning", .Name = "", .Value = "v", .Type = ""}});
+  EXPECT_EQ(received, std::vector<std::string>{"line"});
 }
 
 TEST(DebugOutputSink, EmptySinkDiscards) {

@@ -2,12 +2,18 @@
 // what a program sends to the system log.
 #pragma once
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace didu::testing {
@@ -25,16 +31,45 @@ class TDatagramListener {
   TDatagramListener(const TDatagramListener&) = delete;
   TDatagramListener& operator=(const TDatagramListener&) = delete;
 
-  // Every datagram already queued, in arrival order.
+  // Every datagram already queued, in arrival order, each whole whatever its size.
   std::vector<std::string> Drain() {
     std::vector<std::string> result;
-    std::vector<char> buffer(1 << 16);
-    for (ssize_t size; (size = ::recv(FSocket, buffer.data(), buffer.size(), MSG_DONTWAIT)) >= 0;)
-      result.emplace_back(buffer.data(), static_cast<size_t>(size));
+    while (std::optional<std::string> datagram = Receive()) result.push_back(std::move(*datagram));
     return result;
   }
 
+  // Runs AWork while another thread keeps the queue empty (the kernel queues only a few
+  // datagrams, then blocks the senders), and answers the datagrams that AKeep accepts.
+  std::vector<std::string> CollectWhile(const std::function<void()>& AWork,
+                                        const std::function<bool(std::string_view)>& AKeep) {
+    std::vector<std::string> kept;
+    auto keep = [&](std::vector<std::string> ADatagrams) {
+      for (std::string& datagram : ADatagrams)
+        if (AKeep(datagram)) kept.push_back(std::move(datagram));
+    };
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      while (!done.load()) {
+        pollfd ready{FSocket, POLLIN, 0};
+        if (::poll(&ready, 1, 20) > 0) keep(Drain());
+      }
+    });
+    AWork();
+    done.store(true);
+    reader.join();
+    keep(Drain());
+    return kept;
+  }
+
  private:
+  std::optional<std::string> Receive() {
+    const ssize_t size = ::recv(FSocket, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+    if (size < 0) return std::nullopt;
+    std::string datagram(static_cast<size_t>(size), '\0');
+    if (::recv(FSocket, datagram.data(), datagram.size(), MSG_DONTWAIT) != size) return std::nullopt;
+    return datagram;
+  }
+
   int FSocket;
 };
 

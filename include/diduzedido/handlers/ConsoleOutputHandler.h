@@ -1,5 +1,7 @@
 // TQLXLoggerConsoleOutputHandler: hands every accepted entry, as one line without a line
-// end, to the debug-output channel (the system log on this platform).
+// end, to the debug-output channel: the system journal on this platform, with the entry's
+// level as its priority and its ID, level, name, value, type, indent and thread ID as
+// fields of their own (/dev/log when there is no journal).
 #pragma once
 
 #include <string_view>
@@ -13,11 +15,14 @@ class TQLXLoggerConsoleOutputHandler : public TQLXLoggerBaseOutputHandler {
   // Strips HTML mark-up by default: a debug monitor shows plain text.
   TQLXLoggerConsoleOutputHandler();
 
-  // Hands one finished line to the debug-output channel. Override it to send the line
-  // elsewhere while keeping the line building.
+  // Hands one finished line to the debug-output channel, at the debug priority and
+  // without the entry's fields. Override it to send the line elsewhere while keeping the
+  // line building: LogOutput then passes every line to the override (and nothing to the
+  // channel unless the override calls this base version).
   virtual void LogString(std::string_view AValue);
 
  protected:
+  // Sends the entry with its level and pieces while LogString is not overridden.
   void LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) override;
 };
 
