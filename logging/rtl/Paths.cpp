@@ -1,6 +1,7 @@
 #include "rtl/Paths.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,6 +117,16 @@ std::optional<std::string> UserDirsEntry(std::string_view AKey) {
   return result;
 }
 
+// mkdir -p: every folder it makes gets AMode (as the umask allows). An existing folder
+// is left as it is.
+void MakeFolders(const std::string& APath, mode_t AMode) {
+  if (::mkdir(APath.c_str(), AMode) == 0 || errno != ENOENT) return;
+  const size_t slash = APath.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return;
+  MakeFolders(APath.substr(0, slash), AMode);
+  ::mkdir(APath.c_str(), AMode);
+}
+
 constexpr std::string_view DeletedMark = " (deleted)";
 
 bool Exists(const std::string& APath) { return access(APath.c_str(), F_OK) == 0; }
@@ -151,6 +162,12 @@ std::string DocumentsFolder() {
   if (auto documents = AbsoluteEnvironmentPath("XDG_DOCUMENTS_DIR")) return *documents;
   if (auto documents = UserDirsEntry("XDG_DOCUMENTS_DIR")) return *documents;
   return Join(HomeFolder(), "Documents");
+}
+
+std::string EnsureDocumentsFolder() {
+  std::string folder = DocumentsFolder();
+  MakeFolders(folder, 0700);
+  return folder;
 }
 
 std::string ExecutablePath() {

@@ -23,6 +23,12 @@ std::string HomeFolder();
 // The folder is not created.
 std::string DocumentsFolder();
 
+// DocumentsFolder(), made with mode 0700 (missing parents too) when it does not exist,
+// for the files the library names there by default: a fresh account often has no
+// documents folder yet. Best effort: a folder that cannot be made is answered all the
+// same, and opening a file in it reports the reason.
+std::string EnsureDocumentsFolder();
+
 // $XDG_CONFIG_HOME when set and absolute (relative values are ignored, as the XDG base
 // directory rules require), else HomeFolder() + "/.config".
 std::string ConfigHome();

@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <span>
 #include <string>
+#include <thread>
 
 #include <diduzedido/rtl/CodePage.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "rtl/CreateWithContent.h"
 #include "rtl/PosixFile.h"
 #include "rtl/ReplaceAll.h"
 #include "rtl/Utf16.h"
@@ -23,12 +27,9 @@ namespace {
 
 constexpr int kAppendFlags = O_WRONLY | O_APPEND;
 
-TUniqueFd LockedOrRaise(TUniqueFd AFd, const std::string& AFileName, TShareLock ALock, bool ACreated) {
-  if (const int error = TryLockFile(AFd.Get(), ALock)) {
-    if (ACreated) RaiseCreateError(AFileName, error);
-    RaiseOpenError(AFileName, error);
-  }
-  return AFd;
+[[noreturn]] void RaiseWriteError(const std::string& AFileName, int AError) {
+  const std::string message = std::string(messages::SWriteError) + " \"%s\". %s";
+  throw EWriteError(FormatMessage(message, {ExpandFileName(AFileName), SysErrorMessage(AError)}));
 }
 
 // Whether the name leads (through links) to something other than a folder: only then
@@ -44,36 +45,84 @@ bool NamesExistingFile(const std::string& AFileName) {
   RaiseCreateError(AFileName, AError);
 }
 
-// An existing file is shared with other openers; a file this call creates is held
-// exclusively while it is written. Between "missing" and "created" another process may
-// create the file, so a lost O_EXCL race goes back to opening it.
-TUniqueFd OpenForAppend(const std::string& AFileName) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    TUniqueFd existing = OpenFile(AFileName, kAppendFlags);
-    if (existing.Valid()) return LockedOrRaise(std::move(existing), AFileName, TShareLock::Shared, false);
-    if (errno != ENOENT) RaiseOpenFailure(AFileName, errno);
-
-    TUniqueFd created = OpenFile(AFileName, kAppendFlags | O_CREAT | O_EXCL);
-    if (created.Valid()) return LockedOrRaise(std::move(created), AFileName, TShareLock::Exclusive, true);
-    if (errno != EEXIST) RaiseCreateError(AFileName, errno);
+// Other appenders hold their shared locks for one write each, so the exclusive lock
+// comes soon unless someone else keeps the file open; then it is not waited for.
+bool LockExclusivelySoon(int AFd) {
+  constexpr int kAttempts = 50;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const int error = TryLockFile(AFd, TShareLock::Exclusive);
+    if (error != EWOULDBLOCK) return error == 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  // Still both missing and existing: a symbolic link to a missing file. Create its target.
-  TUniqueFd created = OpenFile(AFileName, kAppendFlags | O_CREAT);
-  if (!created.Valid()) RaiseCreateError(AFileName, errno);
-  return LockedOrRaise(std::move(created), AFileName, TShareLock::Exclusive, true);
+  return false;
+}
+
+// Cuts the start of an entry that could not be finished off the end of the file, so the
+// next entry does not continue its line. Only while no appender is inside its write
+// (they all hold shared locks for it) and nothing follows those bytes: what others
+// wrote is never cut. Otherwise the piece stays.
+bool TakeBackTail(int AFd, size_t ACount) {
+  // O_APPEND leaves the offset just past the bytes this descriptor wrote last.
+  const off_t end = ::lseek(AFd, 0, SEEK_CUR);
+  if (end < static_cast<off_t>(ACount) || !LockExclusivelySoon(AFd)) return false;
+  struct stat status {};
+  return ::fstat(AFd, &status) == 0 && status.st_size == end && ::ftruncate(AFd, end - static_cast<off_t>(ACount)) == 0;
+}
+
+// Continues an append the kernel cut short, as it does when the disk runs full. When the
+// rest cannot be written, the part already in the file is taken back before the error
+// is raised.
+void FinishAppend(int AFd, const std::string& AFileName, std::span<const uint8_t> ABytes, size_t AWritten) {
+  int error = 0;
+  while (AWritten < ABytes.size()) {
+    const ssize_t count = ::write(AFd, ABytes.data() + AWritten, ABytes.size() - AWritten);
+    if (count > 0) {
+      AWritten += static_cast<size_t>(count);
+    } else if (count == 0 || errno != EINTR) {
+      error = count == 0 ? ENOSPC : errno;
+      break;
+    }
+  }
+  if (error == 0) return;
+  if (AWritten > 0) TakeBackTail(AFd, AWritten);
+  RaiseWriteError(AFileName, error);
+}
+
+// An existing file is shared with other openers. One write(2) of the whole entry keeps
+// concurrent appenders from interleaving inside it, and is all the normal case costs.
+void AppendToFile(TUniqueFd AFile, const std::string& AFileName, std::span<const uint8_t> ABytes) {
+  if (const int error = TryLockFile(AFile.Get(), TShareLock::Shared)) RaiseOpenError(AFileName, error);
+  if (!ABytes.empty()) {
+    const ssize_t written = ::write(AFile.Get(), ABytes.data(), ABytes.size());
+    if (written != static_cast<ssize_t>(ABytes.size()))
+      FinishAppend(AFile.Get(), AFileName, ABytes, written > 0 ? static_cast<size_t>(written) : 0);
+  }
+  // Network file systems may report a failed write only when the file is closed. EINTR
+  // says nothing about the data, and the descriptor is gone either way on Linux.
+  if (::close(AFile.Release()) != 0 && errno != EINTR) RaiseWriteError(AFileName, errno);
 }
 
 }  // namespace
 
+// A missing file is not created empty and then locked for its first entry, which would
+// refuse every writer meeting it there: it appears under its name with that entry
+// already in it. A writer that finds it created meanwhile appends to it instead.
 void TQLXLoggerUtils::AppendStream(const std::string& AFileName, TStringStream& AStream) {
-  TUniqueFd file = OpenForAppend(AFileName);
-  // One write(2) of the whole content keeps concurrent appenders from interleaving inside
-  // it; WriteAll only continues when the kernel wrote less than asked.
-  const std::vector<uint8_t>& bytes = AStream.Bytes();
-  if (WriteAll(file.Get(), bytes.data(), bytes.size()) != 0) throw EWriteError(std::string(messages::SWriteError));
-  // Network file systems may report a failed write only when the file is closed. EINTR
-  // says nothing about the data, and the descriptor is gone either way on Linux.
-  if (::close(file.Release()) != 0 && errno != EINTR) throw EWriteError(std::string(messages::SWriteError));
+  constexpr int kAttempts = 3;
+  const std::span<const uint8_t> bytes(AStream.Bytes());
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    TUniqueFd file = OpenFile(AFileName, kAppendFlags);
+    if (file.Valid()) return AppendToFile(std::move(file), AFileName, bytes);
+    if (errno != ENOENT) RaiseOpenFailure(AFileName, errno);
+    const TCreation created = CreateWithContent(AFileName, bytes);
+    if (created.Outcome == TCreation::TOutcome::Created) return;
+    if (created.Outcome == TCreation::TOutcome::Failed) {
+      if (created.Writing) RaiseWriteError(AFileName, created.Error);
+      RaiseCreateError(AFileName, created.Error);
+    }
+  }
+  // Created and removed again by others each time round.
+  RaiseOpenError(AFileName, ENOENT);
 }
 
 // ---- AddBackslash ----

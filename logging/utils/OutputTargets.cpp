@@ -24,7 +24,7 @@ std::string RemoveOwnExtension(std::string_view AFileName) {
 }
 
 std::string TQLXLoggerUtils::GetDefaultOutputFileName() {
-  std::string folder = DocumentsFolder();
+  std::string folder = EnsureDocumentsFolder();
   if (folder != "/") folder += '/';
   return folder + RemoveOwnExtension(ExecutableName());
 }

@@ -71,6 +71,9 @@ std::string CreateError(const std::string& AName, int AError) {
 std::string OpenError(const std::string& AName, int AError) {
   return FormatMessage(messages::SFOpenErrorEx, {AName, SysErrorMessage(AError)});
 }
+std::string WriteError(const std::string& AName, int AError) {
+  return std::string(messages::SWriteError) + " \"" + AName + "\". " + SysErrorMessage(AError);
+}
 
 struct TFileFault {
   const char* Name;
@@ -88,7 +91,7 @@ void PrintTo(const TFileFault& AFault, std::ostream* AStream) { *AStream << AFau
 
 const TFileFault kFaults[] = {
     {"DeviceFull", [](TFaultScene& s) { s.Text.SetFileName("/dev/full"); }, IsA<EWriteError>,
-     [](const TFaultScene&) { return std::string(messages::SWriteError); },
+     [](const TFaultScene&) { return WriteError("/dev/full", ENOSPC); },
      [](TFaultScene& s) { s.Text.SetFileName(s.Dir.File("out.log")); }, ""},
     {"MissingFolder", [](TFaultScene& s) { s.Text.SetFileName(s.Dir.File("missing/out.log")); }, IsA<EFCreateError>,
      [](const TFaultScene& s) { return CreateError(s.Dir.File("missing/out.log"), ENOENT); },
@@ -142,8 +145,9 @@ INSTANTIATE_TEST_SUITE_P(TextHandler, FileFaults, ::testing::ValuesIn(kFaults),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 // The file-size limit lets the kernel take only the start of the entry and refuse the
-// rest; the call must fail like any other write error rather than count as logged.
-TEST(FileFaultsShortWrite, APartlyWrittenEntryIsAnErrorAndLeavesTheEarlierContentWhole) {
+// rest; the call must fail like any other write error rather than count as logged, and
+// take that start back, or the next entry would continue its line.
+TEST(FileFaultsShortWrite, APartlyWrittenEntryIsAnErrorAndLeavesNothingOfItself) {
   TScratchDir dir;
   const std::string name = dir.File("out.log");
   const std::string earlier = "earlier\r\n";
@@ -173,10 +177,7 @@ TEST(FileFaultsShortWrite, APartlyWrittenEntryIsAnErrorAndLeavesTheEarlierConten
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kRaised) << "1: reported success, 2: wrong error, 3: dispatch went on";
-  // What the kernel took stays (it cannot be taken back safely while others may append),
-  // and nothing beyond the limit was written.
-  const std::string line = "[Value: a value longer than the room left]\r\n";
-  EXPECT_EQ(ReadFileBytes(name), earlier + line.substr(0, kLimit - earlier.size()));
+  EXPECT_EQ(ReadFileBytes(name), earlier);
 }
 
 }  // namespace

@@ -95,8 +95,7 @@ int WriterChanges(std::string_view AContent) {
 class ConcurrentProcessesTest : public testing::StressTest {};
 
 TEST_F(ConcurrentProcessesTest, TwoProcessesAppendingToOneFileKeepEveryLineWhole) {
-  // A missing file is created for exclusive use during its first write, and an opener
-  // meeting that is refused at once; the file exists already, as a long-lived log does.
+  // The file exists already, as a long-lived log does (fresh files are raced elsewhere).
   testing::WriteFileBytes(FSharedFile, "");
 
   std::vector<TWriterIdentity> writers;

@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,14 +107,34 @@ TEST_F(AppendStreamTest, SharedHoldersDoNotStopAppending) {
   EXPECT_EQ(ReadFileBytes(FName), "ab");
 }
 
-TEST(AppendStream, AFailedWriteIsAnError) {
+TEST(AppendStream, AFailedWriteIsAnErrorNamingTheFileAndTheReason) {
   TStringStream entry("x");
-  EXPECT_THROW(TQLXLoggerUtils::AppendStream("/dev/full", entry), EWriteError);
+  try {
+    TQLXLoggerUtils::AppendStream("/dev/full", entry);
+    FAIL();
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.Message(), "Stream write error \"/dev/full\". " + SysErrorMessage(ENOSPC));
+  }
+}
+
+// A new file is made as a plain create would make it, whoever wins the race to it.
+TEST_F(AppendStreamTest, ANewFileGetsThePermissionsThatTheUmaskAllows) {
+  for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+    const mode_t previous = ::umask(mask);
+    const std::string name = FDir.File("mask" + std::to_string(mask) + ".log");
+    TStringStream entry("x");
+    TQLXLoggerUtils::AppendStream(name, entry);
+    ::umask(previous);
+    struct stat status {};
+    ASSERT_EQ(::stat(name.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask) << name;
+  }
 }
 
 // The file-size limit makes the kernel write only part of the entry and then refuse the
-// rest: the call must report that instead of returning as if all was written.
-TEST_F(AppendStreamTest, AShortWriteIsNeverReportedAsSuccess) {
+// rest: the call must report that instead of returning as if all was written, and the
+// part written must not stay for the next entry to continue.
+TEST_F(AppendStreamTest, AShortWriteIsNeverReportedAsSuccessNorLeftBehind) {
   WriteFileBytes(FName, "12345678");
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -135,7 +156,7 @@ TEST_F(AppendStreamTest, AShortWriteIsNeverReportedAsSuccess) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: wrong error";
-  EXPECT_EQ(ReadFileBytes(FName), "12345678ab");
+  EXPECT_EQ(ReadFileBytes(FName), "12345678");
 }
 
 TEST(AddBackslash, EndsAFolderNameWithOneSeparator) {

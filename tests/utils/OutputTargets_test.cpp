@@ -1,5 +1,7 @@
 #include "utils/OutputTargets.h"
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +41,34 @@ TEST(GetDefaultOutputFileName, IsDocumentsFolderSlashExecutableName) {
   TScopedEnv documents("XDG_DOCUMENTS_DIR", std::nullopt);
   TScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
   EXPECT_EQ(TQLXLoggerUtils::GetDefaultOutputFileName(), home.Path().string() + "/Documents/didu_utils_tests");
+}
+
+// A fresh account often has no documents folder; the default files live there, so it is
+// made when missing, parents included, and private to the user as XDG asks.
+TEST(GetDefaultOutputFileName, CreatesAMissingDocumentsFolderAndItsParentsPrivately) {
+  testing::TScratchDir home;
+  const std::string root = home.Path().string();
+  struct TCase {
+    std::optional<std::string> DocumentsVariable;
+    std::string Folder;
+    std::vector<std::string> Created;  // outermost first
+  };
+  const TCase cases[] = {
+      {std::nullopt, root + "/Documents", {root + "/Documents"}},
+      {root + "/a/b/docs", root + "/a/b/docs", {root + "/a", root + "/a/b", root + "/a/b/docs"}},
+  };
+  TScopedEnv homeVariable("HOME", root);
+  TScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  for (const TCase& c : cases) {
+    TScopedEnv documents("XDG_DOCUMENTS_DIR", c.DocumentsVariable);
+    EXPECT_EQ(TQLXLoggerUtils::GetDefaultOutputFileName(), c.Folder + "/didu_utils_tests");
+    for (const std::string& folder : c.Created) {
+      struct stat status {};
+      ASSERT_EQ(::stat(folder.c_str(), &status), 0) << folder;
+      EXPECT_TRUE(S_ISDIR(status.st_mode)) << folder;
+      EXPECT_EQ(status.st_mode & 07777, 0700u) << folder;
+    }
+  }
 }
 
 TEST(LogToConsole, PassesTheLineUnchangedToTheDebugChannel) {
