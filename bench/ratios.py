@@ -60,6 +60,10 @@ def main():
         ("5. allocations per plain entry", m["BM_PlainEntryToMemory"]["allocs/entry"], "<= 3"),
         ("5. allocations per object entry", m["BM_ObjectWithEightPropertiesToMemory"]["allocs/entry"], "(shown)"),
         ("6. fragmented heap / tidy heap", ns("BM_PlainEntryToMemoryFragmentedHeap") / plain, "<= 1.1"),
+        ("7. INI load per byte: 16 MiB vs 16 KB (crafted file)",
+         per_byte("BM_IniLoad/bytes:16777216") / per_byte("BM_IniLoad/bytes:16384"), "<= 2"),
+        ("7. INI lookup: 16 MiB file vs 16 KB file",
+         ns("BM_IniLookup/bytes:16777216") / ns("BM_IniLookup/bytes:16384"), "(shown)"),
     ]
     print(f"Medians of {repetitions} runs, CPU time.\n")
     print("| figure | measured | target |")

@@ -264,8 +264,10 @@ std::string ReadRegistryString(TRegistry& ARegistry, std::string_view AName) {
 }
 
 void OpenRegistryKeyForSaving(TRegistry& ARegistry, const std::string& AKeyPath) {
-  if (!ARegistry.OpenKey(AKeyPath, true))
-    throw ERegistryException(FormatMessage(messages::SRegCreateFailed, {AKeyPath}));
+  if (ARegistry.OpenKey(AKeyPath, true)) return;
+  std::string message = FormatMessage(messages::SRegCreateFailed, {AKeyPath});
+  if (!ARegistry.LastErrorMsg().empty()) message.append(". ").append(ARegistry.LastErrorMsg());
+  throw ERegistryException(message);
 }
 
 }  // namespace didu

@@ -141,8 +141,8 @@ bool LoadHandlerSection(TQLXCustomLogger& ALogger, TComponent* AOwner, std::stri
 // ---- Registry keys
 
 // Opens AKeyPath for writing, creating it when missing. A key that cannot be created raises
-// ERegistryException "Failed to create key <path>" instead of skipping the save: the
-// caller asked for the configuration to be kept and must learn that it was not.
+// ERegistryException "Failed to create key <path>. <reason>" instead of skipping the save:
+// the caller asked for the configuration to be kept and must learn that it was not, and why.
 void OpenRegistryKeyForSaving(TRegistry& ARegistry, const std::string& AKeyPath);
 
 // Configuration text is short; a longer registry string is refused rather than handed on.

@@ -45,10 +45,13 @@ class TIniSectionValues final : public TConfigurationValues {
 }  // namespace
 
 // The handlers open the file themselves; the update scope gathers their keys and the
-// logger's into one replacement of the file, so the file never holds half a save.
+// logger's into one replacement of the file, so the file never holds half a save. The load
+// compares section names exactly, so the save spells them exactly, also where the file has
+// them in another case ("[general]"), which it would otherwise write into and never read.
 void TQLXCustomLogger::SaveConfigurationToFile(const std::string& AFile) {
   TIniUpdateScope update(ConfigurationFileName(AFile, kConfigurationExtension));
   TIniFile iniFile(update.FileName());
+  iniFile.SetExactNames(true);
   TIniSectionValues general(iniFile, kGeneralSection);
   SaveLoggerSettings(*this, general);
   SaveHandlerSections(*this, [&](TQLXLoggerBaseOutputHandler& AHandler, const std::string& AHandlerKey) {

@@ -51,10 +51,13 @@ class TRegistryKeyValues final : public TConfigurationValues {
 }  // namespace
 
 // The handlers open the store themselves; the update scope makes their writes and the
-// logger's one transaction, so the store never holds half a save.
+// logger's one transaction, so the store never holds half a save. The load compares subkey
+// names exactly, so the save spells its keys and values exactly, also where the store has
+// them in another case.
 void TQLXCustomLogger::SaveConfigurationToRegistry(const std::string& AKey) {
   const std::string keyPath = LoggerKeyPath(AKey);
   TRegistry registry;
+  registry.SetExactNames(true);
   TRegistryUpdateScope update(registry.StorePath());
   OpenRegistryKeyForSaving(registry, keyPath);
   TRegistryKeyValues values(registry);
@@ -66,12 +69,13 @@ void TQLXCustomLogger::SaveConfigurationToRegistry(const std::string& AKey) {
 }
 
 // Every read, the handlers' included, sees one state of the store, so a save by another
-// process in the middle cannot mix two configurations.
+// process in the middle cannot mix two configurations. A missing key is a configuration
+// never saved; a store that cannot be read is an error, not an empty configuration.
 void TQLXCustomLogger::LoadConfigurationFromRegistry(TComponent* AOwner, const std::string& AKey) {
   const std::string keyPath = LoggerKeyPath(AKey);
   TRegistry registry;
   TRegistryUpdateScope snapshot(registry.StorePath(), TRegistryScopeKind::Snapshot);
-  if (!registry.OpenKeyReadOnly(keyPath)) return;
+  if (!registry.OpenKeyReadOnlyOrRaise(keyPath)) return;
   LoadLoggerSettings(*this, TRegistryKeyValues(registry));
   const THandlerConfigurationCall loadHandler = [&](TQLXLoggerBaseOutputHandler& AHandler,
                                                     const std::string& AHandlerKey) {

@@ -8,10 +8,11 @@
 namespace didu {
 
 // All keys in one replacement of the file; within the logger's save this joins the
-// logger's update.
+// logger's update. The section takes the exact spelling the logger's load looks for.
 void TQLXLoggerBaseOutputHandler::SaveConfigurationToFile(const std::string& AFile, const std::string& ASection) {
   TIniUpdateScope update(AFile);
   TIniFile iniFile(AFile);
+  iniFile.SetExactNames(true);
   WriteValuesToFile(iniFile, HandlerOwnSectionName(ASection, *this));
   update.Commit();
 }

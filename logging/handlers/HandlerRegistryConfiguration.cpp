@@ -7,9 +7,11 @@
 
 namespace didu {
 
-// All values in one transaction; within the logger's save this joins the logger's.
+// All values in one transaction; within the logger's save this joins the logger's. The
+// subkey and the values take the exact spelling the logger's load looks for.
 void TQLXLoggerBaseOutputHandler::SaveConfigurationToRegistry(const std::string& AKey) {
   TRegistry registry;
+  registry.SetExactNames(true);
   TRegistryUpdateScope update(registry.StorePath());
   OpenRegistryKeyForSaving(registry, HandlerOwnSectionName(AKey, *this));
   WriteValuesToRegistry(registry);
@@ -17,10 +19,11 @@ void TQLXLoggerBaseOutputHandler::SaveConfigurationToRegistry(const std::string&
 }
 
 // A handler without a key of its own keeps its settings: that is how a new managed
-// handler, which has no name yet, meets a key saved with a name part.
+// handler, which has no name yet, meets a key saved with a name part. A store that cannot
+// be read is an error all the same.
 void TQLXLoggerBaseOutputHandler::LoadConfigurationFromRegistry(const std::string& AKey) {
   TRegistry registry;
-  if (!registry.OpenKeyReadOnly(HandlerOwnSectionName(AKey, *this))) return;
+  if (!registry.OpenKeyReadOnlyOrRaise(HandlerOwnSectionName(AKey, *this))) return;
   ReadValuesFromRegistry(registry);
 }
 

@@ -1,16 +1,18 @@
 #include "rtl/IniFiles.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <random>
+#include <thread>
 
 #include <diduzedido/rtl/Conversions.h>
 #include <diduzedido/rtl/Exceptions.h>
@@ -58,6 +60,11 @@ std::string EncodeValue(std::string_view AValue) {
   return quoted;
 }
 
+// A trimmed line "[...]": the name runs to the last "]".
+bool IsSectionHeader(std::string_view ABody) {
+  return !ABody.empty() && ABody.front() == '[' && ABody.rfind(']') != std::string_view::npos;
+}
+
 std::string LookupFold(std::string_view AName) { return FoldNameCase(TrimBlanks(AName)); }
 
 bool HasLineBreak(std::string_view AText) { return AText.find_first_of("\r\n") != std::string_view::npos; }
@@ -82,25 +89,167 @@ void CheckStorable(std::string_view ASection, std::string_view AKey, std::string
 TIniDocument::TLine TIniDocument::ParseLine(std::string AText) {
   TLine line;
   line.Text = std::move(AText);
-  const std::string_view body = TrimBlanks(line.Text);
-  if (body.empty()) return line;
-  if (const size_t close = body.rfind(']'); body.front() == '[' && close != std::string_view::npos) {
+  const std::string_view text = line.Text;
+  const std::string_view body = TrimBlanks(text);
+  // Beyond what 32-bit offsets reach a line is kept but never read; no file gets there.
+  if (body.empty() || text.size() > UINT32_MAX) return line;
+  const auto offsetOf = [&](std::string_view APart) { return static_cast<uint32_t>(APart.data() - text.data()); };
+  std::string_view name;
+  if (IsSectionHeader(body)) {
     line.Kind = TLineKind::Section;
-    line.Name = TrimBlanks(body.substr(1, close - 1));
+    name = TrimBlanks(body.substr(1, body.rfind(']') - 1));
   } else if (body.front() == ';') {
     line.Kind = TLineKind::Comment;
     return line;
   } else if (const size_t equals = body.find('=');
              equals != std::string_view::npos && !TrimBlanks(body.substr(0, equals)).empty()) {
     line.Kind = TLineKind::Key;
-    line.Name = TrimBlanks(body.substr(0, equals));
-    line.Value = TrimBlanks(body.substr(equals + 1));
+    name = TrimBlanks(body.substr(0, equals));
+    const std::string_view value = TrimBlanks(body.substr(equals + 1));
+    line.ValueStart = offsetOf(value);
+    line.ValueSize = static_cast<uint32_t>(value.size());
   } else {
     line.Kind = TLineKind::Other;
     return line;
   }
-  line.Fold = FoldNameCase(line.Name);
+  line.NameStart = offsetOf(name);
+  line.NameSize = static_cast<uint32_t>(name.size());
   return line;
+}
+
+// ---------------------------------------------------------------------------------------
+// TIniNameIndex
+
+namespace {
+
+// Drawn once per process: without it, names that share a probe chain could be found offline.
+uint64_t ProcessHashKey() {
+  static const uint64_t key = [] {
+    try {
+      std::random_device device;
+      return (uint64_t{device()} << 32) ^ device();
+    } catch (const std::exception&) {
+      return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+  }();
+  return key;
+}
+
+}  // namespace
+
+uint32_t TIniNameIndex::Hash(std::string_view AFold) noexcept {
+  // The SplitMix64 finaliser spreads the key over every bit of the result.
+  uint64_t hash = std::hash<std::string_view>{}(AFold) ^ ProcessHashKey();
+  hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9u;
+  hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBu;
+  return static_cast<uint32_t>(hash ^ (hash >> 31));
+}
+
+void TIniNameIndex::Clear() noexcept {
+  FSlots.clear();
+  FCount = 0;
+}
+
+void TIniNameIndex::Reserve(size_t ACount) {
+  size_t slots = 8;
+  while (slots < 2 * ACount) slots *= 2;
+  if (slots <= FSlots.size()) return;
+  std::vector<TSlot> old = std::exchange(FSlots, std::vector<TSlot>(slots));
+  for (const TSlot& slot : old) {
+    if (slot.Position == kEmpty) continue;
+    size_t i = slot.Hash & Mask();
+    while (FSlots[i].Position != kEmpty) i = (i + 1) & Mask();
+    FSlots[i] = slot;
+  }
+}
+
+void TIniNameIndex::Grow() { Reserve(2 * FCount + 2); }
+
+// ---------------------------------------------------------------------------------------
+// TIniDocument's sections
+
+namespace {
+
+// Up to this many lines down to its last key a section is scanned; a longer one is indexed.
+constexpr size_t kScannedLines = 16;
+
+size_t CountSectionHeaders(std::string_view AText) {
+  size_t count = 0;
+  for (size_t start = 0; start < AText.size();) {
+    const size_t end = std::min(AText.find('\n', start), AText.size());
+    count += IsSectionHeader(TrimBlanks(AText.substr(start, end - start)));
+    start = end + 1;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::string TIniDocument::TSection::FoldAt(uint32_t ALine) const { return FoldNameCase(Lines[ALine].Name()); }
+
+// Keys of the first block and of "[]" are never looked up, so they are not indexed.
+void TIniDocument::TSection::InsertLine(size_t AAt, TLine ALine) {
+  const bool indexed = ALine.Kind == TLineKind::Key && Named;
+  std::string fold;
+  if (indexed) {
+    fold = FoldNameCase(ALine.Name());
+    ALine.FoldHash = TIniNameIndex::Hash(fold);
+  }
+  const uint32_t hash = ALine.FoldHash;
+  Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(AAt), std::move(ALine));
+  if (!indexed) return;
+  KeysEnd = AAt + 1;
+  if (!Keys.Empty())
+    Keys.Insert(fold, hash, static_cast<uint32_t>(AAt), [this](uint32_t ALine) { return FoldAt(ALine); });
+  else if (KeysEnd > kScannedLines)
+    IndexKeys();
+}
+
+void TIniDocument::TSection::IndexKeys() {
+  Keys.Clear();
+  KeysEnd = 0;
+  if (!Named) return;
+  for (size_t i = 0; i < Lines.size(); ++i)
+    if (Lines[i].Kind == TLineKind::Key) KeysEnd = i + 1;
+  if (KeysEnd <= kScannedLines) return;
+  Keys.Reserve(KeysEnd);
+  for (size_t i = 0; i < KeysEnd; ++i)
+    if (Lines[i].Kind == TLineKind::Key)
+      Keys.Insert(FoldAt(static_cast<uint32_t>(i)), Lines[i].FoldHash, static_cast<uint32_t>(i),
+                  [this](uint32_t ALine) { return FoldAt(ALine); });
+}
+
+std::optional<size_t> TIniDocument::TSection::FindKey(std::string_view AFold) const {
+  const uint32_t hash = TIniNameIndex::Hash(AFold);
+  if (!Keys.Empty()) return Keys.Find(AFold, hash, [this](uint32_t ALine) { return FoldAt(ALine); });
+  for (size_t i = 0; i < KeysEnd; ++i) {
+    const TLine& line = Lines[i];
+    if (line.Kind == TLineKind::Key && line.FoldHash == hash && FoldNameCase(line.Name()) == AFold) return i;
+  }
+  return std::nullopt;
+}
+
+std::string TIniDocument::SectionFoldAt(uint32_t ASection) const {
+  return FoldNameCase(FSections[ASection].Header.Name());
+}
+
+void TIniDocument::AddSection(TLine AHeader) {
+  const std::string fold = FoldNameCase(AHeader.Name());
+  AHeader.FoldHash = TIniNameIndex::Hash(fold);
+  TSection& section = FSections.emplace_back();
+  section.Header = std::move(AHeader);
+  section.Named = !fold.empty();
+  if (section.Named)
+    FSectionIndex.Insert(fold, section.Header.FoldHash, static_cast<uint32_t>(FSections.size() - 1),
+                         [this](uint32_t ASection) { return SectionFoldAt(ASection); });
+}
+
+void TIniDocument::IndexSections() {
+  FSectionIndex.Clear();
+  for (size_t i = 1; i < FSections.size(); ++i)
+    if (FSections[i].Named)
+      FSectionIndex.Insert(SectionFoldAt(static_cast<uint32_t>(i)), FSections[i].Header.FoldHash,
+                           static_cast<uint32_t>(i), [this](uint32_t ASection) { return SectionFoldAt(ASection); });
 }
 
 TIniDocument TIniDocument::Parse(std::string_view AText) {
@@ -109,59 +258,54 @@ TIniDocument TIniDocument::Parse(std::string_view AText) {
     document.FHasByteOrderMark = true;
     AText.remove_prefix(kByteOrderMark.size());
   }
+  // Room for every section at once: growing a large file's sections step by step would
+  // move them over and over.
+  const size_t headers = CountSectionHeaders(AText);
+  document.FSections.reserve(headers + 1);
+  document.FSectionIndex.Reserve(headers);
   while (!AText.empty()) {
     const size_t end = std::min(AText.find('\n'), AText.size());
-    std::string_view line = AText.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    document.FLines.push_back(ParseLine(std::string(line)));
+    std::string_view text = AText.substr(0, end);
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    TLine line = ParseLine(std::string(text));
+    if (line.Kind == TLineKind::Section) {
+      document.AddSection(std::move(line));
+    } else {
+      TSection& section = document.FSections.back();
+      section.InsertLine(section.Lines.size(), std::move(line));
+    }
     AText.remove_prefix(std::min(end + 1, AText.size()));
   }
-  document.Index();
   return document;
 }
 
 std::string TIniDocument::Serialize() const {
+  constexpr std::string_view kLineEnd = "\r\n";
   std::string text(FHasByteOrderMark ? kByteOrderMark : std::string_view());
-  for (const TLine& line : FLines) text.append(line.Text).append("\r\n");
+  const auto append = [&](const TLine& ALine) { text.append(ALine.Text).append(kLineEnd); };
+  for (size_t i = 0; i < FSections.size(); ++i) {
+    if (i > 0) append(FSections[i].Header);
+    for (const TLine& line : FSections[i].Lines) append(line);
+  }
   return text;
 }
 
-void TIniDocument::Index() {
-  FSections.clear();
-  for (size_t i = 0; i < FLines.size(); ++i) {
-    if (FLines[i].Kind != TLineKind::Section) continue;
-    if (!FSections.empty()) FSections.back().End = i;
-    FSections.push_back({i, FLines.size()});
-  }
-}
-
 // A section without a name (keys before the first header, or "[]") is never found.
-const TIniDocument::TSectionSpan* TIniDocument::FindSection(std::string_view AFold) const {
+const TIniDocument::TSection* TIniDocument::FindSection(std::string_view AFold) const {
   if (AFold.empty()) return nullptr;
-  for (const TSectionSpan& section : FSections)
-    if (FLines[section.Header].Fold == AFold) return &section;
-  return nullptr;
+  const std::optional<uint32_t> found = FSectionIndex.Find(
+      AFold, TIniNameIndex::Hash(AFold), [this](uint32_t ASection) { return SectionFoldAt(ASection); });
+  return found ? &FSections[*found] : nullptr;
 }
 
-std::optional<size_t> TIniDocument::FindKey(const TSectionSpan& ASection, std::string_view AFold) const {
-  for (size_t i = ASection.Header + 1; i < ASection.End; ++i)
-    if (FLines[i].Kind == TLineKind::Key && FLines[i].Fold == AFold) return i;
-  return std::nullopt;
-}
-
-// New keys go below the section's last key, so comments that lead into the next section
-// stay where they are.
-size_t TIniDocument::InsertionPoint(const TSectionSpan& ASection) const {
-  size_t point = ASection.Header + 1;
-  for (size_t i = point; i < ASection.End; ++i)
-    if (FLines[i].Kind == TLineKind::Key) point = i + 1;
-  return point;
+TIniDocument::TSection* TIniDocument::FindSection(std::string_view AFold) {
+  return const_cast<TSection*>(std::as_const(*this).FindSection(AFold));
 }
 
 std::vector<std::string> TIniDocument::SectionNames() const {
   std::vector<std::string> names;
-  for (const TSectionSpan& section : FSections)
-    if (!FLines[section.Header].Name.empty()) names.push_back(FLines[section.Header].Name);
+  for (size_t i = 1; i < FSections.size(); ++i)
+    if (const std::string_view name = FSections[i].Header.Name(); !name.empty()) names.emplace_back(name);
   return names;
 }
 
@@ -175,74 +319,74 @@ std::vector<std::string> TIniDocument::KeyNames(std::string_view ASection) const
 
 std::vector<std::pair<std::string, std::string>> TIniDocument::KeyValues(std::string_view ASection) const {
   std::vector<std::pair<std::string, std::string>> entries;
-  const TSectionSpan* section = FindSection(LookupFold(ASection));
+  const TSection* section = FindSection(LookupFold(ASection));
   if (section == nullptr) return entries;
-  for (size_t i = section->Header + 1; i < section->End; ++i)
-    if (FLines[i].Kind == TLineKind::Key) entries.emplace_back(FLines[i].Name, Unquote(FLines[i].Value));
+  for (const TLine& line : section->Lines)
+    if (line.Kind == TLineKind::Key) entries.emplace_back(line.Name(), Unquote(line.RawValue()));
   return entries;
 }
 
 std::optional<std::string> TIniDocument::Value(std::string_view ASection, std::string_view AKey) const {
-  const TSectionSpan* section = FindSection(LookupFold(ASection));
+  const TSection* section = FindSection(LookupFold(ASection));
   if (section == nullptr) return std::nullopt;
-  const std::optional<size_t> line = FindKey(*section, LookupFold(AKey));
+  const std::optional<size_t> line = section->FindKey(LookupFold(AKey));
   if (!line) return std::nullopt;
-  return std::string(Unquote(FLines[*line].Value));
+  return std::string(Unquote(section->Lines[*line].RawValue()));
 }
 
-bool TIniDocument::SetValue(std::string_view ASection, std::string_view AKey, std::string_view AValue) {
+bool TIniDocument::SetValue(std::string_view ASection, std::string_view AKey, std::string_view AValue,
+                            TIniNameSpelling ASpelling) {
   const std::string_view sectionName = TrimBlanks(ASection);
   const std::string_view keyName = TrimBlanks(AKey);
   CheckStorable(sectionName, keyName, AValue);
-  const std::string keyFold = FoldNameCase(keyName);
-  const TSectionSpan* section = FindSection(FoldNameCase(sectionName));
+  const bool asWritten = ASpelling == TIniNameSpelling::AsWritten;
+  const auto header = [&] { return ParseLine("[" + std::string(sectionName) + "]"); };
+  bool changed = false;
+  TSection* section = FindSection(FoldNameCase(sectionName));
   if (section == nullptr) {
-    FLines.push_back(ParseLine("[" + std::string(sectionName) + "]"));
-    FLines.push_back(ParseLine(std::string(keyName) + "=" + EncodeValue(AValue)));
-    Index();
+    AddSection(header());
+    section = &FSections.back();
+    changed = true;
+  } else if (asWritten && section->Header.Name() != sectionName) {
+    section->Header = header();
+    changed = true;
+  }
+  if (const std::optional<size_t> found = section->FindKey(FoldNameCase(keyName))) {
+    TLine& line = section->Lines[*found];
+    const bool respell = asWritten && line.Name() != keyName;
+    if (!respell && Unquote(line.RawValue()) == AValue) return changed;
+    // Unless told otherwise, the key keeps the spelling it has in the file. Either way its
+    // name folds as before, and so keeps its hash.
+    const uint32_t hash = line.FoldHash;
+    line = ParseLine(std::string(respell ? keyName : line.Name()) + "=" + EncodeValue(AValue));
+    line.FoldHash = hash;
     return true;
   }
-  if (const std::optional<size_t> line = FindKey(*section, keyFold)) {
-    if (Unquote(FLines[*line].Value) == AValue) return false;
-    // The key keeps the spelling it has in the file.
-    FLines[*line] = ParseLine(FLines[*line].Name + "=" + EncodeValue(AValue));
-    return true;
-  }
-  const auto at = static_cast<std::ptrdiff_t>(InsertionPoint(*section));
-  FLines.insert(FLines.begin() + at, ParseLine(std::string(keyName) + "=" + EncodeValue(AValue)));
-  Index();
+  // New keys go below the section's last key, so comments that lead into the next section
+  // stay where they are.
+  section->InsertLine(section->KeysEnd, ParseLine(std::string(keyName) + "=" + EncodeValue(AValue)));
   return true;
 }
 
 bool TIniDocument::DeleteKey(std::string_view ASection, std::string_view AKey) {
-  const TSectionSpan* section = FindSection(LookupFold(ASection));
+  TSection* section = FindSection(LookupFold(ASection));
   if (section == nullptr) return false;
   const std::string keyFold = LookupFold(AKey);
-  const auto first = FLines.begin() + static_cast<std::ptrdiff_t>(section->Header + 1);
-  const auto last = FLines.begin() + static_cast<std::ptrdiff_t>(section->End);
-  const auto kept = std::remove_if(
-      first, last, [&](const TLine& ALine) { return ALine.Kind == TLineKind::Key && ALine.Fold == keyFold; });
-  if (kept == last) return false;
-  FLines.erase(kept, last);
-  Index();
+  if (!section->FindKey(keyFold)) return false;
+  const uint32_t hash = TIniNameIndex::Hash(keyFold);
+  std::erase_if(section->Lines, [&](const TLine& ALine) {
+    return ALine.Kind == TLineKind::Key && ALine.FoldHash == hash && FoldNameCase(ALine.Name()) == keyFold;
+  });
+  section->IndexKeys();
   return true;
 }
 
 bool TIniDocument::EraseSection(std::string_view ASection) {
   const std::string fold = LookupFold(ASection);
-  if (fold.empty()) return false;
-  std::vector<TLine> kept;
-  size_t next = 0;
-  for (const TSectionSpan& section : FSections) {
-    if (FLines[section.Header].Fold != fold) continue;
-    std::move(FLines.begin() + static_cast<std::ptrdiff_t>(next),
-              FLines.begin() + static_cast<std::ptrdiff_t>(section.Header), std::back_inserter(kept));
-    next = section.End;
-  }
-  if (next == 0) return false;
-  std::move(FLines.begin() + static_cast<std::ptrdiff_t>(next), FLines.end(), std::back_inserter(kept));
-  FLines = std::move(kept);
-  Index();
+  if (FindSection(fold) == nullptr) return false;
+  std::erase_if(FSections,
+                [&](const TSection& AOther) { return AOther.Named && FoldNameCase(AOther.Header.Name()) == fold; });
+  IndexSections();
   return true;
 }
 
@@ -294,6 +438,7 @@ int ReadFileAt(int ADirectory, const std::string& AName, TFileContent& AContent)
   if (status.st_size > kMaxFileBytes) return EFBIG;
   AContent.Stamp = TFileStamp::Of(status);
   AContent.Mode = status.st_mode & 07777;
+  AContent.Bytes.reserve(static_cast<size_t>(status.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
@@ -321,6 +466,23 @@ std::shared_ptr<TIniDocument> ParseContent(const TFileContent& AContent) {
   return std::make_shared<TIniDocument>(TIniDocument::Parse(AContent.Bytes));
 }
 
+// Serialises read-modify-write cycles on files of the folder across processes. Whoever can
+// open the folder can take this lock and keep it, so the wait is bounded: false when the
+// lock stayed taken for TIniFile::FolderLockWait. A file system without flock on folders
+// only loses the protection.
+bool LockFolder(int AFolder) {
+  constexpr std::chrono::milliseconds kLongestPause{50};
+  const auto deadline = std::chrono::steady_clock::now() + TIniFile::FolderLockWait;
+  std::chrono::milliseconds pause{1};
+  for (;;) {
+    if (TryLockFile(AFolder, TShareLock::Exclusive) != EWOULDBLOCK) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, kLongestPause);
+  }
+}
+
 struct TRewritten {
   std::shared_ptr<TIniDocument> Document;
   TFileStamp Stamp;
@@ -336,11 +498,7 @@ TRewritten RewriteLocked(const std::string& AFileName, const TRewrite& ARewrite)
   const TFolderAndName path = SplitPath(ResolveLinks(AFileName));
   if (path.Name.empty()) RaiseWriteError(AFileName);
   TUniqueFd folder(::open(path.Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.Valid()) RaiseWriteError(AFileName);
-  // Serialises read-modify-write cycles on files of this folder across processes; a file
-  // system without flock on folders only loses that protection.
-  while (::flock(folder.Get(), LOCK_EX) != 0 && errno == EINTR) {
-  }
+  if (!folder.Valid() || !LockFolder(folder.Get())) RaiseWriteError(AFileName);
   TFileContent content;
   if (ReadFileAt(folder.Get(), path.Name, content) != 0) RaiseWriteError(AFileName);
   // A read-only file is a refusal to be changed, although renaming over it would work; a
@@ -373,10 +531,11 @@ struct TIniChange {
   std::string Section;
   std::string Key;
   std::string Value;
+  TIniNameSpelling Spelling = TIniNameSpelling::KeepFile;
 
   bool ApplyTo(TIniDocument& ADocument) const {
     switch (Kind) {
-      case TKind::SetValue: return ADocument.SetValue(Section, Key, Value);
+      case TKind::SetValue: return ADocument.SetValue(Section, Key, Value, Spelling);
       case TKind::DeleteKey: return ADocument.DeleteKey(Section, Key);
       case TKind::EraseSection: return ADocument.EraseSection(Section);
     }
@@ -518,7 +677,8 @@ std::string TIniFile::ReadString(std::string_view ASection, std::string_view AId
 }
 
 void TIniFile::WriteString(std::string_view ASection, std::string_view AIdent, std::string_view AValue) {
-  Modify({TIniChange::TKind::SetValue, std::string(ASection), std::string(AIdent), std::string(AValue)});
+  Modify({TIniChange::TKind::SetValue, std::string(ASection), std::string(AIdent), std::string(AValue),
+          FExactNames ? TIniNameSpelling::AsWritten : TIniNameSpelling::KeepFile});
 }
 
 int32_t TIniFile::ReadInteger(std::string_view ASection, std::string_view AIdent, int32_t ADefault) const {

@@ -10,6 +10,7 @@
 // TIniDocument is the parsed form all of them use; it works on bytes in memory.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,8 +23,13 @@
 #include <diduzedido/rtl/Object.h>
 
 #include "rtl/CaseFolding.h"
+#include "rtl/IniNameIndex.h"
 
 namespace didu {
+
+// Whether a write keeps the spelling a section or key already has in the file (the profile
+// API's way) or gives it the spelling of the write.
+enum class TIniNameSpelling : uint8_t { KeepFile, AsWritten };
 
 // An INI file's text, parsed line by line. Lines keep their exact text; only the lines a
 // change touches are rewritten. Parsing accepts any bytes.
@@ -37,6 +43,9 @@ namespace didu {
 // - a value enclosed in a matching pair of ' or " loses that pair;
 // - names match without regard to case; with duplicates, the first section of a name and
 //   the first key of a name in it are the ones read and written.
+//
+// Parsing takes time in proportion to the text, and finding a section or a key takes
+// constant time whatever the file holds: both are indexed by their folded names.
 class TIniDocument {
  public:
   static TIniDocument Parse(std::string_view AText);
@@ -55,8 +64,10 @@ class TIniDocument {
 
   // The changes answer whether the text changed. SetValue writes the value so that it
   // reads back exactly (quoting it when blanks or quotes at its ends would be lost) and
-  // raises EIniFileException for names and values that one INI line cannot hold.
-  bool SetValue(std::string_view ASection, std::string_view AKey, std::string_view AValue);
+  // raises EIniFileException for names and values that one INI line cannot hold. With
+  // AsWritten, a section header and a key already in the file take the spelling passed in.
+  bool SetValue(std::string_view ASection, std::string_view AKey, std::string_view AValue,
+                TIniNameSpelling ASpelling = TIniNameSpelling::KeepFile);
   // Removes every line of the key in the section that is read, so the key is gone.
   bool DeleteKey(std::string_view ASection, std::string_view AKey);
   // Removes every section of the name with all its lines.
@@ -64,27 +75,49 @@ class TIniDocument {
 
  private:
   enum class TLineKind : uint8_t { Blank, Comment, Section, Key, Other };
+  // One line; the name and value are ranges of its text, trimmed. A file holds at most
+  // 16 MiB, so 32-bit offsets reach every byte of a line.
   struct TLine {
     std::string Text;
+    uint32_t NameStart = 0;
+    uint32_t NameSize = 0;
+    uint32_t ValueStart = 0;
+    uint32_t ValueSize = 0;
+    uint32_t FoldHash = 0;  // of a key's or header's folded name (TIniNameIndex::Hash)
     TLineKind Kind = TLineKind::Blank;
-    std::string Name;   // section or key name, trimmed
-    std::string Fold;   // FoldNameCase(Name)
-    std::string Value;  // trimmed raw value of a key line
+
+    std::string_view Name() const { return std::string_view(Text).substr(NameStart, NameSize); }
+    std::string_view RawValue() const { return std::string_view(Text).substr(ValueStart, ValueSize); }
   };
-  struct TSectionSpan {
-    size_t Header;  // index of the "[...]" line
-    size_t End;     // one past its last line
+  // A header with the lines up to the next one. The first block holds the lines before any
+  // header: it has no header and its keys belong to no section.
+  struct TSection {
+    TLine Header;
+    bool Named = false;  // false for the first block and "[]": never found
+    std::vector<TLine> Lines;
+    // Folded key name -> index in Lines of the first key of that name. Most sections hold
+    // a few keys, which a scan finds as fast: only a longer one fills the index.
+    TIniNameIndex Keys;
+    size_t KeysEnd = 0;  // one past the last key line: where new keys go
+
+    // Inserts the line where no key line follows: at the end, or at KeysEnd.
+    void InsertLine(size_t AAt, TLine ALine);
+    void IndexKeys();
+    std::optional<size_t> FindKey(std::string_view AFold) const;
+    std::string FoldAt(uint32_t ALine) const;
   };
 
   static TLine ParseLine(std::string Text);
-  void Index();
-  const TSectionSpan* FindSection(std::string_view AFold) const;
-  std::optional<size_t> FindKey(const TSectionSpan& ASection, std::string_view AFold) const;
-  size_t InsertionPoint(const TSectionSpan& ASection) const;
+  std::string SectionFoldAt(uint32_t ASection) const;
+  void AddSection(TLine AHeader);
+  void IndexSections();
+  TSection* FindSection(std::string_view AFold);
+  const TSection* FindSection(std::string_view AFold) const;
 
   bool FHasByteOrderMark = false;
-  std::vector<TLine> FLines;
-  std::vector<TSectionSpan> FSections;
+  std::vector<TSection> FSections = std::vector<TSection>(1);  // the first block, then one per header
+  // Folded section name -> index in FSections of the first section of that name.
+  TIniNameIndex FSectionIndex;
 };
 
 struct TIniChange;
@@ -96,7 +129,9 @@ struct TIniChange;
 // raises EIniFileException "Unable to write to <file>" and leaves the file as it was.
 // Changes from other objects and processes are seen by the next read; concurrent writers
 // in this and other processes are serialised by a lock on the file's folder, so no write
-// is lost. Reads of one object may run on several threads.
+// is lost. Anyone who can open the folder can hold that lock, so a write waits for it at
+// most FolderLockWait and then fails with the write error. Reads of one object may run
+// on several threads.
 //
 // While a TIniUpdateScope on the same file is open on the calling thread, the object works
 // on that scope's document instead of the file: see there.
@@ -104,6 +139,8 @@ class TIniFile : public TObject {
  public:
   // Values are read back up to this many UTF-16 code units, as with the profile API.
   static constexpr size_t MaxValueLength = 2047;
+  // How long a write waits for the folder's lock before it gives up.
+  static constexpr std::chrono::milliseconds FolderLockWait{3000};
 
   explicit TIniFile(std::string AFileName);
   ~TIniFile() override;
@@ -111,6 +148,12 @@ class TIniFile : public TObject {
   TIniFile& operator=(const TIniFile&) = delete;
 
   const std::string& FileName() const noexcept { return FFileName; }
+
+  // False (the profile API's way): a write to a section or key already in the file keeps
+  // the spelling it has there. True: the header and the key take the spelling of the write,
+  // for callers whose reader compares names exactly, so that what they save is found.
+  bool ExactNames() const noexcept { return FExactNames; }
+  void SetExactNames(bool AExactNames) noexcept { FExactNames = AExactNames; }
 
   std::string ReadString(std::string_view ASection, std::string_view AIdent, std::string_view ADefault) const;
   void WriteString(std::string_view ASection, std::string_view AIdent, std::string_view AValue);
@@ -148,6 +191,7 @@ class TIniFile : public TObject {
 
   std::string FFileName;
   std::unique_ptr<TCache> FCache;
+  bool FExactNames = false;
 };
 
 // Makes the writes of every TIniFile on one file, made on this thread while the scope is

@@ -1,13 +1,19 @@
 #include "rtl/PosixFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include <diduzedido/rtl/Exceptions.h>
 
@@ -109,14 +115,65 @@ std::string FileIdentity(const std::string& AFileName) {
 
 namespace {
 
+// Temporary files are named "." + the file's name + "." + <writer's process ID> + "." +
+// <counter> + ".tmp", hidden and telling which process writes them.
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// Stays well inside NAME_MAX whatever the length of the file's own name.
+std::string TemporaryPrefix(std::string_view AName) {
+  // Built front to back: GCC 12 at -O3 reports a bogus -Wrestrict for a literal + a temporary.
+  std::string prefix(1, '.');
+  prefix.append(AName.substr(0, 200)).push_back('.');
+  return prefix;
+}
+
 std::string TemporaryName(std::string_view AName) {
   static std::atomic<uint64_t> counter{0};
-  // Stay well inside NAME_MAX whatever the length of the file's own name.
-  // Built front to back: GCC 12 at -O3 reports a bogus -Wrestrict for a literal + a temporary.
-  std::string name(1, '.');
-  name.append(AName.substr(0, 200));
-  return name + "." + std::to_string(::getpid()) + "." +
-         std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
+  return TemporaryPrefix(AName) + std::to_string(::getpid()) + "." +
+         std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + std::string(kTemporarySuffix);
+}
+
+bool IsDecimal(std::string_view AText) {
+  return !AText.empty() &&
+         std::all_of(AText.begin(), AText.end(), [](char AChar) { return AChar >= '0' && AChar <= '9'; });
+}
+
+// The process that wrote AEntry, when AEntry is named as a temporary with APrefix.
+std::optional<pid_t> TemporaryWriter(std::string_view AEntry, std::string_view APrefix) {
+  if (!AEntry.starts_with(APrefix) || !AEntry.ends_with(kTemporarySuffix)) return std::nullopt;
+  AEntry.remove_prefix(APrefix.size());
+  AEntry.remove_suffix(kTemporarySuffix.size());
+  const size_t dot = AEntry.find('.');
+  if (dot == std::string_view::npos || !IsDecimal(AEntry.substr(0, dot)) || !IsDecimal(AEntry.substr(dot + 1)))
+    return std::nullopt;
+  pid_t writer = 0;
+  const auto [end, error] = std::from_chars(AEntry.data(), AEntry.data() + dot, writer);
+  if (error != std::errc() || writer <= 0) return std::nullopt;
+  return writer;
+}
+
+// A writer killed between creating its temporary and renaming it never removes the
+// temporary, so the next writer does. Only temporaries of processes that no longer exist
+// go, and only this user's own: a live writer's is never touched, and when its process ID
+// has been reused the temporary stays until that process is gone as well.
+void RemoveStaleTemporaries(int ADirectory, std::string_view AName) {
+  TUniqueFd listing(::openat(ADirectory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.Valid()) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(listing.Get()), &::closedir);
+  if (!folder) return;
+  (void)listing.Release();
+  const std::string prefix = TemporaryPrefix(AName);
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(folder.get())) {
+    const std::optional<pid_t> writer = TemporaryWriter(entry->d_name, prefix);
+    if (writer && *writer != ::getpid() && ::kill(*writer, 0) != 0 && errno == ESRCH) stale.emplace_back(entry->d_name);
+  }
+  for (const std::string& name : stale) {
+    struct stat status {};
+    if (::fstatat(ADirectory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+        status.st_uid == ::geteuid())
+      ::unlinkat(ADirectory, name.c_str(), 0);
+  }
 }
 
 // Refuses what a plain create-and-truncate would refuse, so replacing by rename does not
@@ -137,6 +194,7 @@ int CheckReplaceable(int ADirectory, const std::string& AName, std::optional<mod
 int ReplaceFileAt(int ADirectory, const std::string& AName, std::string_view ABytes, std::optional<mode_t> AMode,
                   struct stat* AWritten) {
   constexpr int kAttempts = 100;
+  RemoveStaleTemporaries(ADirectory, AName);
   std::string temporary;
   TUniqueFd file;
   for (int attempt = 0; attempt < kAttempts && !file.Valid(); ++attempt) {

@@ -71,6 +71,8 @@ std::string FileIdentity(const std::string& AFileName);
 // or the complete new file, whenever the process dies. The new file takes the permission
 // bits AMode when given, else those of a new file. AWritten, when given, receives the new
 // file's status. Returns 0 or the errno of the failure; a failure leaves no temporary file.
+// Temporary files of AName that writers killed half way left behind are removed first,
+// those of processes that still exist never.
 int ReplaceFileAt(int ADirectory, const std::string& AName, std::string_view ABytes,
                   std::optional<mode_t> AMode = std::nullopt, struct stat* AWritten = nullptr);
 

@@ -28,6 +28,7 @@ constexpr int64_t kRootKeyId = 1;
 constexpr int kSchemaVersion = 1;
 // Long enough to outwait another process's write of a whole configuration.
 constexpr int kBusyTimeoutMs = 10000;
+constexpr const char* kDeletedKeyReason = "The open key has been deleted";
 
 // Value type codes as the system's registry numbers them.
 constexpr int64_t kRegSz = 1;
@@ -219,7 +220,7 @@ class TRegistry::TStore {
       struct stat status {};
       if (!ACreate && ::stat(FPath.c_str(), &status) != 0) {
         if (IsMissing(errno)) return false;
-        throw TStoreError(FPath + ": " + SysErrorMessage(errno));
+        throw TStoreError(SysErrorMessage(errno));
       }
       if (ACreate && !FolderOf(FPath).empty()) CreateFolders(FolderOf(FPath));
       Connect();
@@ -245,21 +246,24 @@ class TRegistry::TStore {
 
   sqlite3* Handle() const { return FDb; }
 
-  // Follows ANames down from ABase, creating the missing keys when ACreate. Runs inside the
+  // Follows ANames down from ABase, creating the missing keys when ACreate; with
+  // ARespellLast the last key takes the spelling of its name in ANames. Runs inside the
   // caller's transaction; answers nothing, with the reason in AReason, when a key is missing.
   std::optional<TResolvedKey> Walk(TResolvedKey ABase, const std::vector<std::string_view>& ANames, bool ACreate,
-                                   std::string& AReason) {
+                                   bool ARespellLast, std::string& AReason) {
     if (ABase.Id != kRootKeyId && !KeyAlive(ABase.Id)) {
-      AReason = "The open key has been deleted";
+      AReason = kDeletedKeyReason;
       return std::nullopt;
     }
-    for (const std::string_view name : ANames) {
+    for (size_t i = 0; i < ANames.size(); ++i) {
+      const std::string_view name = ANames[i];
       std::optional<TResolvedKey> child = FindChild(ABase.Id, name);
       if (!child && ACreate) child = CreateChild(ABase.Id, name);
       if (!child) {
         AReason = "Key not found: " + JoinPath(ABase.Path, std::string(name));
         return std::nullopt;
       }
+      if (ARespellLast && i + 1 == ANames.size() && child->Path != name) child = RenameKey(child->Id, name);
       ABase = {child->Id, JoinPath(ABase.Path, child->Path)};
     }
     return ABase;
@@ -291,15 +295,23 @@ class TRegistry::TStore {
     return TValueRow{query.Integer(0), query.ColumnType(1), query.Integer(1), query.Text(1)};
   }
 
-  // A value keeps the spelling of its name from its first write. Writing to a key that has
-  // been deleted fails on the foreign key.
+  // A value keeps the spelling of its name from its first write unless ARespell. Writing to
+  // a key that has been deleted fails on the foreign key.
   template <typename TData>
-  void WriteValue(int64_t AKey, std::string_view AName, int64_t AType, const TData& AData) {
-    TStatement upsert(FDb,
-                      "INSERT INTO reg_value(key_id, name, name_fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
-                      " ON CONFLICT(key_id, name_fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+  void WriteValue(int64_t AKey, std::string_view AName, int64_t AType, const TData& AData, bool ARespell) {
+    TStatement upsert(FDb, ARespell ? "INSERT INTO reg_value(key_id, name, name_fold, type, data)"
+                                      " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(key_id, name_fold)"
+                                      " DO UPDATE SET name = excluded.name, type = excluded.type, data = excluded.data"
+                                    : "INSERT INTO reg_value(key_id, name, name_fold, type, data)"
+                                      " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(key_id, name_fold)"
+                                      " DO UPDATE SET type = excluded.type, data = excluded.data");
     upsert.Bind(1, AKey).Bind(2, AName).Bind(3, FoldNameCase(AName)).Bind(4, AType).Bind(5, AData);
-    upsert.Step();
+    try {
+      upsert.Step();
+    } catch (const TStoreError&) {
+      if (!KeyAlive(AKey)) throw TStoreError(kDeletedKeyReason);
+      throw;
+    }
   }
 
   bool DeleteValue(int64_t AKey, std::string_view AName) {
@@ -330,6 +342,13 @@ class TRegistry::TStore {
     TStatement insert(FDb, "INSERT INTO reg_key(parent_id, name, name_fold) VALUES (?1, ?2, ?3)");
     insert.Bind(1, AParent).Bind(2, AName).Bind(3, FoldNameCase(AName)).Step();
     return {sqlite3_last_insert_rowid(FDb), std::string(AName)};
+  }
+
+  // AName folds like the key's name: only the spelling changes.
+  TResolvedKey RenameKey(int64_t AId, std::string_view AName) {
+    TStatement update(FDb, "UPDATE reg_key SET name = ?2 WHERE id = ?1");
+    update.Bind(1, AId).Bind(2, AName).Step();
+    return {AId, std::string(AName)};
   }
 
   static std::vector<std::string> Names(TStatement& AQuery) {
@@ -364,7 +383,7 @@ class TRegistry::TStore {
     if (result != SQLITE_OK) {
       const std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(result);
       sqlite3_close_v2(db);
-      throw TStoreError(FPath + ": " + reason);
+      throw TStoreError(reason);
     }
     FDb = db;
     try {
@@ -390,7 +409,7 @@ class TRegistry::TStore {
     if (version == 0)
       Execute(FDb, kCreateSchema);
     else if (version != kSchemaVersion)
-      throw TStoreError(FPath + ": the store has schema version " + std::to_string(version) + ", this library knows " +
+      throw TStoreError("the store has schema version " + std::to_string(version) + ", this library knows " +
                         std::to_string(kSchemaVersion));
     transaction.Commit();
   }
@@ -410,20 +429,24 @@ class TRegistry::TStore {
 
 namespace {
 
-constexpr std::string_view kStoreReadError = "Cannot read the registry store %s. %s";
+constexpr std::string_view kStoreReadError = "Cannot read the registry store %s";
 
 [[noreturn]] void RaiseForValue(std::string_view ATemplate, std::string_view AName) {
   throw ERegistryException(FormatMessage(ATemplate, {AName}));
 }
 
-// Runs a store step; a store failure is recorded in ALastError and raised as AMessage.
+// The store's own reason behind a message, so that a failure says why.
+std::string WithReason(std::string AMessage, std::string_view AReason) { return AMessage.append(". ").append(AReason); }
+
+// Runs a store step; a store failure is recorded in ALastError and raised as AMessage
+// followed by the store's reason.
 template <typename TStep>
 auto RaiseOnStoreError(const std::function<std::string()>& AMessage, std::string& ALastError, TStep&& AStep) {
   try {
     return AStep();
   } catch (const TStoreError& error) {
     ALastError = error.what();
-    throw ERegistryException(AMessage());
+    throw ERegistryException(WithReason(AMessage(), ALastError));
   }
 }
 
@@ -454,11 +477,19 @@ void TRegistry::SetRootKey(HKEY ARootKey) {
 
 bool TRegistry::Succeed() {
   FLastErrorMsg.clear();
+  FStoreFailed = false;
   return true;
 }
 
 bool TRegistry::Fail(std::string AReason) {
   FLastErrorMsg = std::move(AReason);
+  FStoreFailed = false;
+  return false;
+}
+
+bool TRegistry::FailInStore(const std::exception& AError) {
+  FLastErrorMsg = AError.what();
+  FStoreFailed = true;
   return false;
 }
 
@@ -475,12 +506,14 @@ bool TRegistry::OnKey(std::string_view AKey, bool ACreate, bool AWrite, TStep&& 
     TStore& store = Store();
     if (!store.Ready(ACreate)) return Fail("Key not found: " + std::string(AKey));
     TTransaction transaction(store.Handle(), AWrite);
-    const std::optional<TResolvedKey> key = store.Walk(std::move(base), path.Names, ACreate, FLastErrorMsg);
-    if (!key || !AStep(*key)) return false;
+    const std::optional<TResolvedKey> key =
+        store.Walk(std::move(base), path.Names, ACreate, ACreate && FExactNames, FLastErrorMsg);
+    if (!key) return Fail(std::move(FLastErrorMsg));
+    if (!AStep(*key)) return false;
     transaction.Commit();
     return Succeed();
   } catch (const TStoreError& error) {
-    return Fail(error.what());
+    return FailInStore(error);
   }
 }
 
@@ -500,6 +533,12 @@ bool TRegistry::OpenKeyReadOnly(std::string_view AKey) {
   });
 }
 
+bool TRegistry::OpenKeyReadOnlyOrRaise(std::string_view AKey) {
+  if (OpenKeyReadOnly(AKey)) return true;
+  if (FStoreFailed) throw ERegistryException(WithReason(FormatMessage(kStoreReadError, {FStorePath}), FLastErrorMsg));
+  return false;
+}
+
 void TRegistry::CloseKey() noexcept {
   FCurrentKey = {};
   FCurrentPath.clear();
@@ -510,9 +549,9 @@ bool TRegistry::KeyExists(std::string_view AKey) {
 }
 
 bool TRegistry::CreateKey(std::string_view AKey) {
-  if (!OnKey(AKey, true, true, [](const TResolvedKey&) { return true; }))
-    RaiseForValue(messages::SRegCreateFailed, AKey);
-  return true;
+  if (OnKey(AKey, true, true, [](const TResolvedKey&) { return true; })) return true;
+  const std::string message = FormatMessage(messages::SRegCreateFailed, {AKey});
+  throw ERegistryException(FStoreFailed ? WithReason(message, FLastErrorMsg) : message);
 }
 
 bool TRegistry::DeleteKey(std::string_view AKey) {
@@ -525,15 +564,11 @@ bool TRegistry::DeleteKey(std::string_view AKey) {
 
 template <typename TList>
 std::vector<std::string> TRegistry::ListNames(TList&& AList) {
-  return RaiseOnStoreError(
-      [&] {
-        return FormatMessage(kStoreReadError, {FStorePath, FLastErrorMsg});
-      },
-      FLastErrorMsg,
-      [&] {
-        if (FCurrentKey.Id == 0 || !Store().Ready(false)) return std::vector<std::string>();
-        return AList(Store(), FCurrentKey.Id);
-      });
+  return RaiseOnStoreError([&] { return FormatMessage(kStoreReadError, {FStorePath}); }, FLastErrorMsg,
+                           [&] {
+                             if (FCurrentKey.Id == 0 || !Store().Ready(false)) return std::vector<std::string>();
+                             return AList(Store(), FCurrentKey.Id);
+                           });
 }
 
 std::vector<std::string> TRegistry::GetKeyNames() {
@@ -548,7 +583,7 @@ bool TRegistry::HasSubKeys() {
   try {
     return FCurrentKey.Id != 0 && Store().Ready(false) && Store().HasChildren(FCurrentKey.Id) && Succeed();
   } catch (const TStoreError& error) {
-    return Fail(error.what());
+    return FailInStore(error);
   }
 }
 
@@ -569,7 +604,7 @@ void TRegistry::WriteValue(std::string_view AName, int64_t AType, const TData& A
   RaiseOnStoreError([&] { return FormatMessage(messages::SRegSetDataFailed, {AName}); }, FLastErrorMsg,
                     [&] {
                       Store().Ready(true);
-                      Store().WriteValue(FCurrentKey.Id, AName, AType, AData);
+                      Store().WriteValue(FCurrentKey.Id, AName, AType, AData, FExactNames);
                     });
 }
 
@@ -589,7 +624,7 @@ bool TRegistry::DeleteValue(std::string_view AName) {
       return Fail("Value not found: " + std::string(AName));
     return Succeed();
   } catch (const TStoreError& error) {
-    return Fail(error.what());
+    return FailInStore(error);
   }
 }
 
@@ -637,7 +672,7 @@ void TRegistry::WriteBool(std::string_view AName, bool AValue) { WriteInteger(AN
 // Update scopes
 
 struct TRegistryUpdateScope::TState {
-  std::string StorePath;
+  std::string FileName;  // the store's path as the scope was opened with it
   std::string Identity;
   // A child forked inside the scope inherits a copy of it, connection included, which
   // SQLite forbids using there: the child neither joins nor touches it.
@@ -645,7 +680,7 @@ struct TRegistryUpdateScope::TState {
   TRegistry::TStore Store;
 
   TState(std::string AStorePath, std::string AIdentity, TRegistryScopeKind AKind)
-      : StorePath(AStorePath), Identity(std::move(AIdentity)), Store(std::move(AStorePath)) {
+      : FileName(AStorePath), Identity(std::move(AIdentity)), Store(std::move(AStorePath)) {
     Store.MarkScoped(AKind == TRegistryScopeKind::Update);
   }
 };
@@ -688,7 +723,7 @@ void TRegistryUpdateScope::Commit() {
   try {
     state->Store.CommitScope();
   } catch (const TStoreError& error) {
-    throw ERegistryException(FormatMessage(kStoreWriteError, {state->StorePath, error.what()}));
+    throw ERegistryException(FormatMessage(kStoreWriteError, {state->FileName, error.what()}));
   }
 }
 

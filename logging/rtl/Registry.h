@@ -15,12 +15,15 @@
 // false when the store cannot do what they ask, and LastErrorMsg() says why. Reading a
 // missing integer, or a value of the wrong type, raises ERegistryException "Failed to get
 // data for '<name>'" / "Invalid data type for '<name>'"; a missing string reads as "".
-// A write that fails raises "Failed to set data for '<name>'".
+// A write that fails raises "Failed to set data for '<name>'". When the store itself fails
+// (not a database, a newer schema, no permission, a full disk), the exception's message
+// goes on with ". " and the store's reason.
 //
 // One TRegistry belongs to one thread at a time; use one object per thread.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +66,10 @@ class TRegistry : public TObject {
   bool OpenKey(std::string_view AKey, bool ACanCreate);
   // Opens an existing key; writes through it fail.
   bool OpenKeyReadOnly(std::string_view AKey);
+  // The same, for callers that must not take a broken store for an empty one: false only
+  // when the key (or the whole store) does not exist; a store that cannot be opened or read
+  // raises ERegistryException "Cannot read the registry store <path>. <reason>".
+  bool OpenKeyReadOnlyOrRaise(std::string_view AKey);
   void CloseKey() noexcept;
   // Path of the open key from the root, without a leading "\", in the case the keys were
   // created with; empty for the root or when no key is open.
@@ -98,6 +105,13 @@ class TRegistry : public TObject {
   // Why the last operation failed; cleared by a Boolean operation that succeeds.
   const std::string& LastErrorMsg() const noexcept { return FLastErrorMsg; }
 
+  // False (the registry's way): an existing key or value keeps the spelling of its first
+  // creation. True: OpenKey with ACanCreate and CreateKey give the last key of the path the
+  // spelling passed in, and value writes the value's name, for callers that enumerate
+  // names and compare them exactly, so that what they save is found.
+  bool ExactNames() const noexcept { return FExactNames; }
+  void SetExactNames(bool AExactNames) noexcept { FExactNames = AExactNames; }
+
  private:
   class TStore;
   struct TValueRow;
@@ -123,12 +137,16 @@ class TRegistry : public TObject {
   std::vector<std::string> ListNames(TList&& AList);
   bool Succeed();
   bool Fail(std::string AReason);
+  // A failure of the store itself, as opposed to a missing key or a refused request.
+  bool FailInStore(const std::exception& AError);
 
   std::string FStorePath;
   std::unique_ptr<TStore> FStore;
   TOpenKey FCurrentKey;
   std::string FCurrentPath;
   std::string FLastErrorMsg;
+  bool FStoreFailed = false;  // the last failure was the store's own
+  bool FExactNames = false;
 };
 
 enum class TRegistryScopeKind : uint8_t {

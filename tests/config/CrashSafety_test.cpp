@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
@@ -15,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,16 @@ class CrashSafetyTest : public ::testing::Test {
     // Both outcomes occur, so the kills did land while saves were going on.
     EXPECT_GT(seenA, 0);
     EXPECT_GT(seenB, 0);
+    // Temporary files the killed saves left behind go with the next save.
+    AStore.Save(FLoggerA);
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{}) << AStore.Name;
+  }
+
+  std::vector<std::string> TemporaryFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(FDir.Path()))
+      if (entry.path().extension() == ".tmp") names.push_back(entry.path().filename().string());
+    return names;
   }
 
   // The child reports its first finished save through a pipe, so the delay counts from a

@@ -127,6 +127,41 @@ TEST_F(IniConfigurationTest, AnEmptyFileNameMeansTheDefaultConfigurationFile) {
   EXPECT_EQ(other.ManagedOutputHandlers().size(), 2u);
 }
 
+TEST_F(IniConfigurationTest, ASaveIntoSectionsSpelledInAnotherCaseIsFoundByTheNextLoad) {
+  // A file written by hand, or by a program that kept the spelling it found.
+  Write(
+      "[general]\r\nactive=1\r\noutputs=0\r\n"
+      "[managed.0.tqlxloggerconsoleoutputhandler]\r\nACTIVE=1\r\n"
+      "[unmanaged.0.TQLXLoggerTextOutputHandler.main]\r\nfilename=old.log\r\n");
+  TQLXLoggerTextOutputHandler text(FDir.File("main.log"));
+  text.SetName("Main");
+  FLogger.RegisterOutputHandler(&text);
+  FLogger.SetActive(false);
+  FLogger.ManagedOutputHandlers().front()->SetActive(false);
+  FLogger.SaveConfigurationToFile(FFile);
+  EXPECT_EQ(Saved(),
+            "[General]\r\nActive=0\r\nOutputs=0;4;5;6;7\r\nExceptionHandling=0\r\nTimeStampOutputMode=0\r\n"
+            "Filters=0;1;2;3\r\nLogLevelFilters=0;1;2;3;4;5;6;7\r\nTimeStampFormat=[{%dt}]\r\n"
+            "LogLevelFormat=[{%s}]\r\nNameFormat=[Name: {%s}]\r\nValueFormat=[Value: {%s}]\r\n"
+            "TypeFormat=[Type: {%s}]\r\n"
+            "[Managed.0.TQLXLoggerConsoleOutputHandler]\r\nActive=0\r\nApplyOutputParameters=1\r\n"
+            "[Unmanaged.0.TQLXLoggerTextOutputHandler.Main]\r\nFileName=" +
+                FDir.File("main.log") + "\r\nActive=1\r\nApplyOutputParameters=1\r\n");
+
+  THookCountingLogger other;
+  TQLXLoggerTextOutputHandler otherText("other.log");
+  otherText.SetName("Main");
+  other.RegisterOutputHandler(&otherText);
+  other.LoadConfigurationFromFile(nullptr, FFile);
+  EXPECT_FALSE(other.Active());
+  EXPECT_EQ(other.Outputs(), FLogger.Outputs());
+  ASSERT_EQ(other.ManagedOutputHandlers().size(), 2u);
+  EXPECT_FALSE(other.ManagedOutputHandlers()[1]->Active());
+  EXPECT_EQ(otherText.FileName(), FDir.File("main.log"));
+  FLogger.UnregisterAllOutputHandlers();
+  other.UnregisterAllOutputHandlers();
+}
+
 // ---- Loading the logger's settings
 
 TEST_F(IniConfigurationTest, LoadingASavedFileReproducesTheSettingsAndAddsItsHandlers) {

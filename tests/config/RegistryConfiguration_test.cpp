@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,7 +105,16 @@ TEST_F(RegistryConfigurationTest, SavingKeepsWhatItDoesNotWrite) {
   EXPECT_EQ(registry.GetKeyNames(), (std::vector<std::string>{"Managed.0.TQLXLoggerConsoleOutputHandler", "Other"}));
 }
 
-TEST_F(RegistryConfigurationTest, AStoreThatCannotBeWrittenFailsTheSaveNamingTheKey) {
+// A store whose header says it was written by a later version of the schema.
+void MakeNewerStore(const std::string& APath) {
+  ASSERT_TRUE(TRegistry(APath).CreateKey("\\SOFTWARE"));
+  std::string bytes = testing::ReadFileBytes(APath);
+  ASSERT_GE(bytes.size(), 64u);
+  bytes[63] = 99;  // the database header's user version: 4 bytes, big-endian, at offset 60
+  WriteFileBytes(APath, bytes);
+}
+
+TEST_F(RegistryConfigurationTest, AStoreThatCannotBeWrittenFailsTheSaveNamingTheKeyAndTheReason) {
   // A file where the store's folder should be.
   WriteFileBytes(FDir.File("blocked"), "");
   TScopedEnv blocked("DIDU_REGISTRY_PATH", FDir.File("blocked/registry.sqlite3"));
@@ -112,9 +122,90 @@ TEST_F(RegistryConfigurationTest, AStoreThatCannotBeWrittenFailsTheSaveNamingThe
     FLogger.SaveConfigurationToRegistry("Vendor\\App");
     FAIL() << "no error";
   } catch (const ERegistryException& error) {
-    EXPECT_EQ(error.Message(), "Failed to create key \\SOFTWARE\\Vendor\\App\\");
+    EXPECT_EQ(error.Message(), "Failed to create key \\SOFTWARE\\Vendor\\App\\. unable to open database file");
   }
-  EXPECT_NO_THROW(FLogger.LoadConfigurationFromRegistry(nullptr, "Vendor\\App"));
+  EXPECT_NO_THROW(FLogger.LoadConfigurationFromRegistry(nullptr, "Vendor\\App")) << "there is no store to read";
+
+  const std::string newer = FDir.File("newer.sqlite3");
+  MakeNewerStore(newer);
+  TScopedEnv future("DIDU_REGISTRY_PATH", newer);
+  try {
+    FLogger.SaveConfigurationToRegistry("Vendor\\App");
+    FAIL() << "no error";
+  } catch (const ERegistryException& error) {
+    EXPECT_EQ(error.Message(),
+              "Failed to create key \\SOFTWARE\\Vendor\\App\\. the store has schema version 99, this library knows 1");
+  }
+}
+
+TEST_F(RegistryConfigurationTest, AStoreThatCannotBeReadFailsTheLoadWithTheReason) {
+  const std::string garbage = FDir.File("garbage.sqlite3");
+  WriteFileBytes(garbage, std::string(4096, 'Z'));
+  const std::string newer = FDir.File("newer.sqlite3");
+  MakeNewerStore(newer);
+  struct {
+    std::string Store;
+    std::string Reason;
+  } const cases[] = {
+      {garbage, "file is not a database"},
+      {newer, "the store has schema version 99, this library knows 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Store);
+    TScopedEnv store("DIDU_REGISTRY_PATH", c.Store);
+    FLogger.SetActive(false);
+    EXPECT_EQ(LoadError<ERegistryException>(), "Cannot read the registry store " + c.Store + ". " + c.Reason);
+    EXPECT_FALSE(FLogger.Active());
+    try {
+      TQLXLoggerConsoleOutputHandler().LoadConfigurationFromRegistry("\\SOFTWARE\\Vendor\\App\\Managed.0");
+      ADD_FAILURE() << "no error from the handler's own load";
+    } catch (const ERegistryException& error) {
+      EXPECT_EQ(error.Message(), "Cannot read the registry store " + c.Store + ". " + c.Reason);
+    }
+  }
+
+  // A store its user may not read. Root reads anything, so then the load runs as nobody.
+  const std::string unreadable = FDir.File("unreadable.sqlite3");
+  ASSERT_TRUE(TRegistry(unreadable).CreateKey("\\SOFTWARE\\Vendor\\App"));
+  ::chmod(unreadable.c_str(), 0);
+  {
+    TScopedEnv store("DIDU_REGISTRY_PATH", unreadable);
+    const auto loadFailsWithAReason = [&](int) {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
+      const std::string prefix = "Cannot read the registry store " + unreadable + ". ";
+      const std::string error = LoadError<ERegistryException>();
+      return error.starts_with(prefix) && error.size() > prefix.size();
+    };
+    EXPECT_EQ(testing::RunForkedChildren(1, loadFailsWithAReason), std::vector<int>{0});
+  }
+
+  // A store that is there but lacks the key still loads nothing.
+  TScopedEnv store("DIDU_REGISTRY_PATH", FDir.File("fine.sqlite3"));
+  TRegistry().CreateKey("\\SOFTWARE\\Other");
+  EXPECT_NO_THROW(Load());
+  EXPECT_FALSE(FLogger.Active());
+}
+
+TEST_F(RegistryConfigurationTest, ASaveIntoKeysSpelledInAnotherCaseIsFoundByTheNextLoad) {
+  EditKey("\\software\\vendor\\app\\managed.0.tqlxloggerconsoleoutputhandler",
+          [](TRegistry& ARegistry) { ARegistry.WriteBool("active", true); });
+  EditKey("\\software\\vendor\\app", [](TRegistry& ARegistry) { ARegistry.WriteBool("ACTIVE", true); });
+  FLogger.SetActive(false);
+  FLogger.ManagedOutputHandlers().front()->SetActive(false);
+  FLogger.SaveConfigurationToRegistry("Vendor\\App");
+
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKeyReadOnly(kAppKey));
+  EXPECT_EQ(registry.GetValueNames(), kLoggerValueNames);
+  EXPECT_EQ(registry.GetKeyNames(), std::vector<std::string>{"Managed.0.TQLXLoggerConsoleOutputHandler"});
+  ASSERT_TRUE(registry.OpenKeyReadOnly("Managed.0.TQLXLoggerConsoleOutputHandler"));
+  EXPECT_EQ(registry.GetValueNames(), (std::vector<std::string>{"Active", "ApplyOutputParameters"}));
+
+  TQLXCustomLogger other;
+  other.LoadConfigurationFromRegistry(nullptr, "Vendor\\App");
+  EXPECT_FALSE(other.Active());
+  ASSERT_EQ(other.ManagedOutputHandlers().size(), 2u);
+  EXPECT_FALSE(other.ManagedOutputHandlers()[1]->Active());
 }
 
 // ---- Loading the logger's values

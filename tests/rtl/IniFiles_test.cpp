@@ -1,5 +1,7 @@
 #include "rtl/IniFiles.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +9,8 @@
 #include <cctype>
 #include <climits>
 #include <filesystem>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,6 +292,107 @@ TEST_F(IniFileTest, ConcurrentWritersInSeveralProcessesLoseNoKey) {
     EXPECT_EQ(ini.ReadSection("P" + std::to_string(p)).size(), static_cast<size_t>(kKeysEach)) << p;
 }
 
+TEST_F(IniFileTest, ExactNamesGiveTheSectionAndTheKeyTheSpellingOfTheWrite) {
+  TIniFile& ini = Given("[general]\nactive=1\nOther=1\n[GENERAL]\nactive=2\n");
+  ini.SetExactNames(true);
+  ini.WriteString("General", "Active", "1");  // same value, other spelling: still rewritten
+  ini.WriteString("General", "OTHER", "2");
+  ini.WriteString("General", "New", "3");
+  EXPECT_EQ(Text(), "[General]\r\nActive=1\r\nOTHER=2\r\nNew=3\r\n[GENERAL]\r\nactive=2\r\n")
+      << "only the first section of the name is the one written";
+
+  const auto stamp = std::filesystem::last_write_time(FPath);
+  ini.WriteString("General", "Active", "1");
+  EXPECT_EQ(std::filesystem::last_write_time(FPath), stamp) << "nothing to change, nothing written";
+}
+
+// A process other than this one holding the lock that writers of the folder take.
+class TFolderLockHolder {
+ public:
+  explicit TFolderLockHolder(const std::string& AFolder) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(FRelease) != 0) throw std::runtime_error("pipe failed");
+    FPid = ::fork();
+    if (FPid == 0) {
+      ::close(ready[0]);
+      ::close(FRelease[1]);
+      const int folder = ::open(AFolder.c_str(), O_RDONLY | O_DIRECTORY);
+      const char status = folder >= 0 && ::flock(folder, LOCK_EX) == 0 ? 'L' : 'F';
+      char ignored;
+      if (::write(ready[1], &status, 1) == 1)
+        while (::read(FRelease[0], &ignored, 1) > 0) {
+        }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(FRelease[0]);
+    char status = 0;
+    FLocked = ::read(ready[0], &status, 1) == 1 && status == 'L';
+    ::close(ready[0]);
+  }
+  ~TFolderLockHolder() { Release(); }
+  TFolderLockHolder(const TFolderLockHolder&) = delete;
+  TFolderLockHolder& operator=(const TFolderLockHolder&) = delete;
+
+  bool Locked() const { return FLocked; }
+  void Release() {
+    if (FPid <= 0) return;
+    ::close(FRelease[1]);
+    ::waitpid(FPid, nullptr, 0);
+    FPid = -1;
+  }
+
+ private:
+  pid_t FPid = -1;
+  int FRelease[2] = {-1, -1};
+  bool FLocked = false;
+};
+
+TEST_F(IniFileTest, AWriteGivesUpOnAFolderLockThatAnotherProcessKeeps) {
+  TIniFile& ini = Given("[A]\nx=1\n");
+  TFolderLockHolder holder(FScratch.Path().string());
+  ASSERT_TRUE(holder.Locked());
+  try {
+    ini.WriteString("A", "x", "2");
+    FAIL() << "no exception";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.Message(), "Unable to write to " + FPath);
+  }
+  EXPECT_EQ(Text(), "[A]\nx=1\n");
+  holder.Release();
+  ini.WriteString("A", "x", "2");
+  EXPECT_EQ(Text(), "[A]\r\nx=2\r\n");
+}
+
+// A process ID that no process has: that of a child that has ended and been reaped.
+pid_t GonePid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(IniFileTest, AWriteRemovesTheTemporariesOfWritersThatAreGone) {
+  const std::string gone = std::to_string(GonePid());
+  // A live writer of another process: this one's parent.
+  const std::string live = std::to_string(::getppid());
+  const std::string own = std::to_string(::getpid());
+  const std::string left[] = {".config.ini." + gone + ".0.tmp", ".config.ini." + gone + ".17.tmp"};
+  const std::string kept[] = {".config.ini." + live + ".0.tmp",  ".config.ini." + own + ".99.tmp",
+                              ".other.ini." + gone + ".0.tmp",   ".config.ini." + gone + ".tmp",
+                              ".config.ini.x" + gone + ".0.tmp", "config.ini." + gone + ".0.tmp"};
+  for (const std::string& name : left) WriteFileBytes(FScratch.File(name), "half a save");
+  for (const std::string& name : kept) WriteFileBytes(FScratch.File(name), "not stale");
+
+  TIniFile(FPath).WriteString("A", "x", "1");
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(FScratch.Path()))
+    names.insert(entry.path().filename().string());
+  std::set<std::string> expected(std::begin(kept), std::end(kept));
+  expected.insert("config.ini");
+  EXPECT_EQ(names, expected);
+}
+
 // --- Update scopes ---------------------------------------------------------------------
 
 TEST_F(IniFileTest, UpdateScopeWritesEveryChangeAtOnceAtCommit) {
@@ -419,6 +524,51 @@ TEST(IniDocument, SerialisedTextParsesToTheSameContent) {
     for (const std::string& section : first.SectionNames())
       EXPECT_EQ(second.KeyValues(section), first.KeyValues(section));
   }
+}
+
+// The indexes behind the lookups follow every change: the first section and key of a name
+// stay the ones found.
+TEST(IniDocument, LookupsFindTheFirstOfDuplicatesAfterEveryChange) {
+  TIniDocument document = TIniDocument::Parse("x=0\n[A]\nx=1\n; note\n[B]\nx=2\n[a]\nx=3\ny=4\n[b]\n");
+  EXPECT_TRUE(document.SetValue("a", "y", "5"));  // into "[A]", the first section of the name
+  EXPECT_EQ(document.Value("A", "y"), "5");
+  EXPECT_EQ(document.Value("B", "x"), "2");
+  EXPECT_TRUE(document.SetValue("C", "z", "6"));
+  EXPECT_EQ(document.Value("c", "Z"), "6");
+  EXPECT_TRUE(document.DeleteKey("A", "X"));
+  EXPECT_EQ(document.Value("A", "x"), std::nullopt);
+  EXPECT_EQ(document.Value("A", "y"), "5");
+  EXPECT_TRUE(document.EraseSection("a"));
+  EXPECT_FALSE(document.HasSection("A"));
+  EXPECT_EQ(document.Value("b", "x"), "2");
+  EXPECT_EQ(document.Serialize(), "x=0\r\n[B]\r\nx=2\r\n[b]\r\n[C]\r\nz=6\r\n");
+}
+
+// Large sections and many sections are indexed rather than scanned; the index keeps the
+// same answers.
+TEST(IniDocument, IndexedSectionsAndKeysFindTheFirstOfDuplicates) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "[S" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+  text += "[Big]\n";
+  for (int i = 0; i < 500; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n; between\n";
+  text += "K7=duplicate\n[s42]\nk=duplicate\n[BIG]\nk1=duplicate\n";
+  TIniDocument document = TIniDocument::Parse(text);
+  EXPECT_EQ(document.Value("s42", "K"), "42");
+  EXPECT_EQ(document.Value("S2999", "k"), "2999");
+  EXPECT_EQ(document.Value("big", "K7"), "7");
+  EXPECT_EQ(document.Value("Big", "k499"), "499");
+  EXPECT_EQ(document.Value("Big", "k500"), std::nullopt);
+  EXPECT_EQ(document.SectionNames().size(), 3003u);
+
+  EXPECT_TRUE(document.SetValue("BIG", "New", "n"));
+  EXPECT_TRUE(document.DeleteKey("big", "k7"));
+  EXPECT_EQ(document.Value("Big", "k7"), std::nullopt) << "every line of the key goes";
+  EXPECT_EQ(document.Value("Big", "k8"), "8");
+  EXPECT_EQ(document.Value("Big", "new"), "n");
+  EXPECT_NE(document.Serialize().find("k499=499\r\n; between\r\nNew=n\r\n[s42]"), std::string::npos);
+  EXPECT_TRUE(document.EraseSection("S42"));
+  EXPECT_EQ(document.Value("S43", "k"), "43");
+  EXPECT_FALSE(document.HasSection("s42")) << "both sections of the name are gone";
 }
 
 TEST(FoldNameCase, FoldsUnicodeCaseButKeepsMalformedBytesDistinct) {

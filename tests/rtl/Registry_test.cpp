@@ -106,6 +106,27 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
   EXPECT_TRUE(FRegistry.KeyExists("\\software\\журнал"));
 }
 
+TEST_F(RegistryTest, ExactNamesRespellTheKeyOpenedForWritingAndTheValuesWritten) {
+  ASSERT_TRUE(FRegistry.OpenKey("\\software\\vendor\\app\\managed.0.x", true));
+  FRegistry.WriteInteger("active", 0);
+  FRegistry.WriteString("fileName", "a");
+
+  TRegistry exact(StorePath());
+  exact.SetExactNames(true);
+  ASSERT_TRUE(exact.OpenKey("\\SOFTWARE\\Vendor\\App\\Managed.0.X", true));
+  EXPECT_EQ(exact.CurrentPath(), "software\\vendor\\app\\Managed.0.X") << "only the key opened is respelled";
+  exact.WriteInteger("Active", 1);
+  exact.WriteString("FileName", "a");
+  EXPECT_EQ(exact.GetValueNames(), (Strings{"Active", "FileName"}));
+  EXPECT_EQ(exact.ReadInteger("active"), 1);
+  ASSERT_TRUE(exact.OpenKey("\\SOFTWARE\\Vendor", false));  // opening without creating changes nothing
+  ASSERT_TRUE(exact.CreateKey("\\Software\\VENDOR"));
+  ASSERT_TRUE(exact.OpenKey("\\", false));
+  EXPECT_EQ(exact.GetKeyNames(), Strings{"software"});
+  ASSERT_TRUE(exact.OpenKey("\\software", false));
+  EXPECT_EQ(exact.GetKeyNames(), Strings{"VENDOR"});
+}
+
 TEST_F(RegistryTest, SubkeysAreListedInCaseInsensitiveOrder) {
   ASSERT_TRUE(FRegistry.OpenKey("\\Logger", true));
   for (const char* name : {"b", "Managed.1.X", "A", "managed.0.Y", "Unmanaged.0.Z", "c", "B2"})
@@ -184,7 +205,8 @@ TEST_F(RegistryTest, ValueOperationsOnADeletedOpenKeyFail) {
   ASSERT_TRUE(FRegistry.OpenKey("\\Logger", true));
   TRegistry other(StorePath());
   ASSERT_TRUE(other.DeleteKey("\\Logger"));
-  EXPECT_EQ(RegistryErrorOf([&] { FRegistry.WriteString("x", "1"); }), "Failed to set data for 'x'");
+  EXPECT_EQ(RegistryErrorOf([&] { FRegistry.WriteString("x", "1"); }),
+            "Failed to set data for 'x'. The open key has been deleted");
   EXPECT_FALSE(FRegistry.ValueExists("x"));
   EXPECT_FALSE(FRegistry.OpenKey("Child", true));
 }
@@ -233,6 +255,20 @@ TEST_F(RegistryTest, StoresThatCannotBeUsedAnswerFalseWithAReason) {
   TRegistry future(newer);
   EXPECT_FALSE(future.OpenKey("\\SOFTWARE", true));
   EXPECT_NE(future.LastErrorMsg().find("99"), std::string::npos) << future.LastErrorMsg();
+}
+
+TEST_F(RegistryTest, OpeningForLoadingTellsAMissingKeyFromAStoreThatCannotBeRead) {
+  EXPECT_FALSE(FRegistry.OpenKeyReadOnlyOrRaise("\\SOFTWARE")) << "no store yet";
+  ASSERT_TRUE(FRegistry.CreateKey("\\SOFTWARE"));
+  EXPECT_TRUE(FRegistry.OpenKeyReadOnlyOrRaise("\\SOFTWARE"));
+  EXPECT_FALSE(FRegistry.OpenKeyReadOnlyOrRaise("\\SOFTWARE\\Missing"));
+
+  const std::string garbage = FScratch.File("garbage.sqlite3");
+  WriteFileBytes(garbage, std::string(4096, '\x5A'));
+  EXPECT_EQ(RegistryErrorOf([&] { TRegistry(garbage).OpenKeyReadOnlyOrRaise("\\SOFTWARE"); }),
+            "Cannot read the registry store " + garbage + ". file is not a database");
+  EXPECT_EQ(RegistryErrorOf([&] { TRegistry(garbage).CreateKey("\\SOFTWARE"); }),
+            "Failed to create key \\SOFTWARE. file is not a database");
 }
 
 // --- Update scopes ---------------------------------------------------------------------
