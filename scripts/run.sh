@@ -15,7 +15,7 @@ describe_handlers() {
       if (class == "TQLXLoggerTextOutputHandler") {
         print "  - a text handler writing to " (file == "" ? "no file (its FileName is empty)" : file)
       } else if (class == "TQLXLoggerConsoleOutputHandler") {
-        print "  - a console handler (one more copy in the system log)"
+        print "  - a console handler (one more copy in the system journal)"
       } else if (class != "") {
         print "  - nothing for " class ": not a handler class the logger knows"
       }
@@ -31,13 +31,16 @@ describe_handlers() {
     END { flush() }'
 }
 
-# Where the Debug entry goes: the system log always, plus what the configuration file adds.
+# Where the Debug entry goes: the system journal (or /dev/log) always, plus what the
+# configuration file adds.
 describe_outputs() {
-  if [ -S /dev/log ]; then
-    echo "Its Debug entry goes to the system log: read it with 'journalctl -t Project1'."
+  if [ -S /run/systemd/journal/socket ]; then
+    echo "Its Debug entry goes to the system journal: read it with 'journalctl -t Project1'."
+  elif [ -S /dev/log ]; then
+    echo "Its Debug entry goes to the system log daemon listening on /dev/log."
   else
-    echo "Its Debug entry goes to the system log, but nothing listens on /dev/log on this machine, so that copy"
-    echo "is lost (where a system log runs, read it with 'journalctl -t Project1')."
+    echo "Its Debug entry goes to the system journal, but neither journald nor /dev/log listens on this"
+    echo "machine, so that copy is lost (where journald runs, read it with 'journalctl -t Project1')."
   fi
   local config_home=${XDG_CONFIG_HOME:-}
   [[ $config_home == /* ]] || config_home=~/.config
