@@ -13,6 +13,7 @@
 #include <diduzedido/utils/LoggerUtils.h>
 
 #include "rtl/BuiltInTypes.h"
+#include "utils/AppendEntry.h"
 
 namespace didu {
 
@@ -57,6 +58,10 @@ void TQLXLoggerCustomFileOutputHandler::SetFileName(const std::string& AValue) {
 
 std::string TQLXLoggerCustomFileOutputHandler::GetOutputExtension() const { return ".log"; }
 
+TEncoding TQLXLoggerCustomFileOutputHandler::GetOutputEncoding() const { return TEncoding::ANSI; }
+
+std::string TQLXLoggerCustomFileOutputHandler::GetFileHead(const std::string& /*AFileName*/) const { return {}; }
+
 std::string TQLXLoggerCustomFileOutputHandler::GetOutputFile() const { return FileName(); }
 
 void TQLXLoggerCustomFileOutputHandler::Clear() {
@@ -73,8 +78,9 @@ void TQLXLoggerCustomFileOutputHandler::LogOutput(const TQLXLoggerOutputInformat
   const std::string fileName = GetOutputFile();
   if (fileName.empty()) return;
   // The whole entry is converted first so that it reaches the file with one write.
-  TStringStream entry(GetOutputText(AOutputInformation), TEncoding::ANSI);
-  TQLXLoggerUtils::AppendStream(fileName, entry);
+  const TStringStream entry(GetOutputText(AOutputInformation), GetOutputEncoding());
+  AppendEntry(fileName, entry.Bytes(),
+              [&] { return TStringStream(GetFileHead(fileName), GetOutputEncoding()).Bytes(); });
 }
 
 }  // namespace didu

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <diduzedido/rtl/CodePage.h>
 #include <diduzedido/rtl/Exceptions.h>
@@ -18,6 +19,7 @@
 #include "rtl/PosixFile.h"
 #include "rtl/ReplaceAll.h"
 #include "rtl/Utf16.h"
+#include "utils/AppendEntry.h"
 
 namespace didu {
 
@@ -107,14 +109,18 @@ void AppendToFile(TUniqueFd AFile, const std::string& AFileName, std::span<const
 // A missing file is not created empty and then locked for its first entry, which would
 // refuse every writer meeting it there: it appears under its name with that entry
 // already in it. A writer that finds it created meanwhile appends to it instead.
-void TQLXLoggerUtils::AppendStream(const std::string& AFileName, TStringStream& AStream) {
+void AppendEntry(const std::string& AFileName, std::span<const uint8_t> AEntry, const TFileHeadSource& AHead) {
   constexpr int kAttempts = 3;
-  const std::span<const uint8_t> bytes(AStream.Bytes());
+  std::vector<uint8_t> firstContent;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     TUniqueFd file = OpenFile(AFileName, kAppendFlags);
-    if (file.Valid()) return AppendToFile(std::move(file), AFileName, bytes);
+    if (file.Valid()) return AppendToFile(std::move(file), AFileName, AEntry);
     if (errno != ENOENT) RaiseOpenFailure(AFileName, errno);
-    const TCreation created = CreateWithContent(AFileName, bytes);
+    if (AHead && firstContent.empty()) {
+      firstContent = AHead();
+      firstContent.insert(firstContent.end(), AEntry.begin(), AEntry.end());
+    }
+    const TCreation created = CreateWithContent(AFileName, AHead ? std::span<const uint8_t>(firstContent) : AEntry);
     if (created.Outcome == TCreation::TOutcome::Created) return;
     if (created.Outcome == TCreation::TOutcome::Failed) {
       if (created.Writing) RaiseWriteError(AFileName, created.Error);
@@ -123,6 +129,10 @@ void TQLXLoggerUtils::AppendStream(const std::string& AFileName, TStringStream& 
   }
   // Created and removed again by others each time round.
   RaiseOpenError(AFileName, ENOENT);
+}
+
+void TQLXLoggerUtils::AppendStream(const std::string& AFileName, TStringStream& AStream) {
+  AppendEntry(AFileName, AStream.Bytes());
 }
 
 // ---- AddBackslash ----

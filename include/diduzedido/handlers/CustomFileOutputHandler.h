@@ -1,12 +1,14 @@
 // TQLXLoggerCustomFileOutputHandler: the abstract handler that appends one text per entry
 // to a file. A subclass says what the text of an entry is; this class owns the file name,
-// the conversion to the system's ANSI code page and the single append per entry.
+// the conversion to the file's encoding (the system's ANSI code page unless a subclass
+// says otherwise), the head a new file starts with and the single append per entry.
 #pragma once
 
 #include <mutex>
 #include <string>
 
 #include <diduzedido/handlers/BaseOutputHandler.h>
+#include <diduzedido/rtl/Streams.h>
 
 namespace didu {
 
@@ -30,13 +32,20 @@ class TQLXLoggerCustomFileOutputHandler : public TQLXLoggerBaseOutputHandler {
   void SetFileName(const std::string& AValue);
 
  protected:
-  // Appends GetOutputText in the ANSI code page with one write; raises EFCreateError /
-  // EFOpenError when the file cannot be created or opened.
+  // Appends GetOutputText in GetOutputEncoding with one write, creating a missing file
+  // with GetFileHead and the entry in it; raises EFCreateError / EFOpenError when the file
+  // cannot be created or opened.
   void LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) override;
 
   // The complete text of one entry, line end included.
   virtual std::string GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation) = 0;
   virtual std::string GetOutputExtension() const;
+  // The encoding the file is written in: ANSI (Windows-1252) converts the UTF-8 text of
+  // GetOutputText, UTF-8 writes it as it is.
+  virtual TEncoding GetOutputEncoding() const;
+  // What a file this handler creates starts with, ahead of the first entry (the same
+  // encoding applies); nothing by default. Asked for only when an entry creates the file.
+  virtual std::string GetFileHead(const std::string& AFileName) const;
   // The file LogOutput and Clear act on.
   virtual std::string GetOutputFile() const;
 
