@@ -17,6 +17,9 @@ constexpr void (*kBuiltInTypes[])() = {
     &builtin::ReflectCustomFileOutputHandler,
     &builtin::ReflectConsoleOutputHandler,
     &builtin::ReflectTextOutputHandler,
+    &builtin::ReflectJsonOutputHandler,
+    &builtin::ReflectTerminalOutputHandler,
+    &builtin::ReflectHtmlOutputHandler,
     &builtin::ReflectLogger,
     &builtin::ReflectConfigurationSavers,
 };

@@ -22,6 +22,9 @@ void ReflectBaseOutputHandler();
 void ReflectCustomFileOutputHandler();
 void ReflectConsoleOutputHandler();
 void ReflectTextOutputHandler();
+void ReflectJsonOutputHandler();
+void ReflectTerminalOutputHandler();
+void ReflectHtmlOutputHandler();
 void ReflectLogger();
 void ReflectConfigurationSavers();
 }  // namespace builtin

@@ -97,10 +97,17 @@ TWrapping WrappingFor(bool ADocumentWrite) {
   return {};
 }
 
-std::string ColourStyle(const TQLXLoggerOutputInformation& AOutputInformation, bool AApplyOutputParameters) {
+// The colour as a style declaration, so that a cell with a style of its own can hold both
+// in one attribute: browsers keep only the first of two style attributes.
+std::string ColourDeclaration(const TQLXLoggerOutputInformation& AOutputInformation, bool AApplyOutputParameters) {
   const uint32_t colour = AOutputInformation.OutputParameters.Color;
   if (!AApplyOutputParameters || colour == 0) return {};
-  return " style='color:" + TQLXLoggerUtils::ColorToHTML(colour) + "'";
+  return "color:" + TQLXLoggerUtils::ColorToHTML(colour);
+}
+
+std::string StyleAttribute(std::string_view ADeclarations) {
+  if (ADeclarations.empty()) return {};
+  return " style='" + std::string(ADeclarations) + "'";
 }
 
 void Append(std::string& ATarget, std::initializer_list<std::string_view> AParts) {
@@ -148,8 +155,12 @@ const std::string& PieceText(const TQLXLoggerOutputInformation& AOutputInformati
 class TTableRowWriter {
  public:
   TTableRowWriter(const TQLXLoggerOutputInformation& AOutputInformation, TQLXLoggerHTMLOutputHandlerMode AMode,
-                  std::string_view AStyle, TWrapping AWrapping)
-      : FInfo(AOutputInformation), FMode(AMode), FStyle(AStyle), FWrapping(AWrapping) {}
+                  std::string_view AColour, TWrapping AWrapping)
+      : FInfo(AOutputInformation),
+        FMode(AMode),
+        FColour(AColour),
+        FStyle(StyleAttribute(AColour)),
+        FWrapping(AWrapping) {}
 
   std::string Write(bool AEven) {
     std::optional<std::string> withImage = WithPictureAsImage(FInfo.ValueOutput, FInfo.Format);
@@ -209,12 +220,13 @@ class TTableRowWriter {
     Line({"<td><div class='logger", AsciiLower(name), "'>", name, "</div></td>"});
   }
 
-  // The padding is a second style attribute after the colour one; the product is taken in
-  // 64 bits so no indent depth can overflow it.
+  // The padding joins the colour in the one style attribute; the product is taken in 64
+  // bits so no indent depth can overflow it.
   void ValueCell(std::string_view AValue) {
     const std::string padding = std::to_string(int64_t{FInfo.Indent} * kIndentPaddingPixels);
+    const std::string_view separator = FColour.empty() ? "" : ";";
     BeginLine();
-    Append(FRow, {"<td><div class='loggercontent'", FStyle, " style='padding-left:", padding, "px'>"});
+    Append(FRow, {"<td><div class='loggercontent' style='", FColour, separator, "padding-left:", padding, "px'>"});
     ReplaceLineBreaks(AValue, "<br>", FRow);
     FRow += "</div></td>";
     EndLine();
@@ -231,7 +243,8 @@ class TTableRowWriter {
 
   const TQLXLoggerOutputInformation& FInfo;
   TQLXLoggerHTMLOutputHandlerMode FMode;
-  std::string_view FStyle;
+  std::string_view FColour;
+  std::string FStyle;
   TWrapping FWrapping;
   std::string FRow;
 };
@@ -249,12 +262,13 @@ std::string TQLXLoggerUtils::GetHTMLFormattedMessage(const TQLXLoggerOutputInfor
                                                      TQLXLoggerHTMLOutputHandlerMode AMode, bool AApplyOutputParameters,
                                                      bool ADocumentWrite, bool AEven) {
   const TWrapping wrapping = WrappingFor(ADocumentWrite);
-  const std::string style = ColourStyle(AOutputInformation, AApplyOutputParameters);
+  const std::string colour = ColourDeclaration(AOutputInformation, AApplyOutputParameters);
   switch (AMode) {
-    case TQLXLoggerHTMLOutputHandlerMode::ohmPlain: return PlainBlock(AOutputInformation, style, wrapping);
+    case TQLXLoggerHTMLOutputHandlerMode::ohmPlain:
+      return PlainBlock(AOutputInformation, StyleAttribute(colour), wrapping);
     case TQLXLoggerHTMLOutputHandlerMode::ohmTable:
     case TQLXLoggerHTMLOutputHandlerMode::ohmTableFilter:
-      return TTableRowWriter(AOutputInformation, AMode, style, wrapping).Write(AEven);
+      return TTableRowWriter(AOutputInformation, AMode, colour, wrapping).Write(AEven);
   }
   return {};
 }

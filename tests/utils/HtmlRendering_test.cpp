@@ -96,7 +96,7 @@ TEST(GetHTMLFormattedMessage, PlainModeIsOnePreBlockOfTheIndentedLine) {
 
 TEST(GetHTMLFormattedMessage, TableRowHasOneCellPerPieceInOutputOrder) {
   // Thread comes before memory although the record keeps them the other way round; the
-  // value cell carries the colour style and then its own padding style.
+  // value cell holds the colour and its own padding in one style attribute.
   const std::vector<std::string> expected = {
       "<tr id='2.1' style='display: none;'>",
       "<td></td>",
@@ -106,7 +106,7 @@ TEST(GetHTMLFormattedMessage, TableRowHasOneCellPerPieceInOutputOrder) {
       "<td><div class='loggercontent' style='color:#2E8B57'>[M]</div></td>",
       "<td><div class='loggerdebug'>Debug</div></td>",
       "<td><div class='loggercontent' style='color:#2E8B57'>[N]</div></td>",
-      "<td><div class='loggercontent' style='color:#2E8B57' style='padding-left:15px'>[V]</div></td>",
+      "<td><div class='loggercontent' style='color:#2E8B57;padding-left:15px'>[V]</div></td>",
       "<td><div class='loggercontent' style='color:#2E8B57'>[S]</div></td>",
   };
   EXPECT_EQ(LinesOf(Table(MemberEntry())), expected);
