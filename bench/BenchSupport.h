@@ -36,6 +36,32 @@ class TMemoryLineHandler : public TQLXLoggerBaseOutputHandler {
   std::string FAssembled;
 };
 
+// A handler whose line builder runs as in a real entry but whose line stays in memory:
+// the cost of a handler's line without its file or stream.
+template <class THandler>
+class TInMemory : public THandler {
+ public:
+  using THandler::GetOutputText;
+  std::string Line;
+
+ protected:
+  void LogOutput(const TQLXLoggerOutputInformation& AEntry) override {
+    Line = GetOutputText(AEntry);
+    benchmark::DoNotOptimize(Line.data());
+  }
+};
+
+// The entry a Debug call of kText gives, rendered as the logger renders it, for benchmarks
+// of a handler's line alone.
+inline TQLXLoggerOutputInformation RenderedEntry() {
+  TQLXCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  TQLXLoggerOutputInformation captured;
+  logger.OnOutput = [&captured](TObject*, const TQLXLoggerOutputInformation& AEntry) { captured = AEntry; };
+  logger.Debug(kText);
+  return captured;
+}
+
 // A logger with default settings whose only handler is AHandler.
 inline void UseOnly(TQLXCustomLogger& ALogger, TQLXLoggerBaseOutputHandler& AHandler) {
   ALogger.UnregisterAllOutputHandlers();
@@ -46,6 +72,27 @@ inline void UseOnly(TQLXCustomLogger& ALogger, TQLXLoggerBaseOutputHandler& AHan
 inline void ReportAllocations(benchmark::State& AState, uint64_t ABefore, double AEntriesPerIteration = 1) {
   const double entries = AEntriesPerIteration * static_cast<double>(AState.iterations());
   AState.counters["allocs/entry"] = benchmark::Counter(static_cast<double>(AllocationCount() - ABefore) / entries);
+}
+
+// A handler's line of the rendered entry alone (THandlerLine a TInMemory).
+template <class THandlerLine>
+void BM_LineIntoMemory(benchmark::State& AState) {
+  const TQLXLoggerOutputInformation entry = RenderedEntry();
+  THandlerLine handler;
+  const uint64_t before = AllocationCount();
+  for (auto _ : AState) benchmark::DoNotOptimize(handler.GetOutputText(entry));
+  ReportAllocations(AState, before);
+}
+
+// The whole entry: a Debug call rendered by the logger and built by the handler.
+template <class THandlerLine>
+void BM_EntryIntoMemory(benchmark::State& AState) {
+  TQLXCustomLogger logger;
+  THandlerLine handler;
+  UseOnly(logger, handler);
+  const uint64_t before = AllocationCount();
+  for (auto _ : AState) logger.Debug(kText);
+  ReportAllocations(AState, before);
 }
 
 // A file in the temporary folder, removed at the end.

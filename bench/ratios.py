@@ -64,6 +64,14 @@ def main():
          per_byte("BM_IniLoad/bytes:16777216") / per_byte("BM_IniLoad/bytes:16384"), "<= 2"),
         ("7. INI lookup: 16 MiB file vs 16 KB file",
          ns("BM_IniLookup/bytes:16777216") / ns("BM_IniLookup/bytes:16384"), "(shown)"),
+        ("8. JSON handler entry into memory / text handler's",
+         ns("BM_JsonHandlerEntryIntoMemory") / ns("BM_TextHandlerEntryIntoMemory"), "<= 1.5"),
+        ("8. terminal handler entry into memory (coloured) / text handler's",
+         ns("BM_TerminalHandlerEntryIntoMemory") / ns("BM_TextHandlerEntryIntoMemory"), "<= 1.5"),
+        ("8. terminal handler entry to /dev/null (coloured) / bare write of the line",
+         ns("BM_PlainEntryToTerminalHandler/pipe:0/colour:1") / ns("BM_BareWriteToDevNull"), "(shown)"),
+        ("8. HTML handler row / text handler line, both without the logger",
+         ns("BM_HtmlHandlerRowIntoMemory") / ns("BM_TextHandlerLineIntoMemory"), "(shown)"),
     ]
     print(f"Medians of {repetitions} runs, CPU time.\n")
     print("| figure | measured | target |")

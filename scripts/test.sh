@@ -30,7 +30,7 @@ stage() {
 unit() {
   scripts/quick-test.sh -DDIDU_BUILD_BENCH=ON
   echo "-- benchmarks still build and run (figures: scripts/bench.sh)"
-  build/bench/didu_bench --benchmark_min_time=0.01 --benchmark_filter='Entry|Object|Bare|/bytes:1024$' >/dev/null
+  build/bench/didu_bench --benchmark_min_time=0.01 --benchmark_filter='Entry|Object|Bare|Handler|/bytes:1024$' >/dev/null
 }
 
 asan() {
