@@ -44,7 +44,8 @@ constexpr std::string_view kStyleSheet =
     ".loggerexception{color:#8B008B}\n"
     ".loggercustom{color:#4682B4}\n";
 
-// w is what document-writing fragments call. A click on a row shows or hides the rows of
+// w is what document-writing fragments call. Any change here changes the hash in
+// kContentSecurityPolicy. A click on a row shows or hides the rows of
 // its members (IDs "<its ID>.<index>"), which an unfiltered table starts hidden.
 constexpr std::string_view kScript =
     "function w(s){document.write(s);}\n"
@@ -56,6 +57,16 @@ constexpr std::string_view kScript =
     "      r.style.display=r.style.display==='none'?'':'none';\n"
     "  });\n"
     "});\n";
+
+// Logged values reach the page as mark-up, so that <b> and the colours of a value show;
+// a value must not be able to run a script in the reader's browser or fetch anything
+// (a tracking image, say). The policy lets run only the page's own script, by the
+// SHA-256 of the script element's text, kScript (which holds no CR: browsers hash the
+// text after turning CR LF into LF), and shows only inline styles and pictures carried
+// in the page.
+constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'none'; script-src 'sha256-kbU7W+Nmy2OuUj07yOpgjQYIWdogkWBG5ljuCSI9Rxw='; "
+    "style-src 'unsafe-inline'; img-src data:; base-uri 'none'; form-action 'none'";
 
 std::string EscapeHtml(std::string_view AText) {
   std::string escaped;
@@ -106,11 +117,14 @@ TQLXLoggerOutputInformation TQLXLoggerHtmlOutputHandler::StrippedPieces(
 std::string TQLXLoggerHtmlOutputHandler::GetOutputExtension() const { return ".html"; }
 
 std::string TQLXLoggerHtmlOutputHandler::PageHead(const std::string& ATitle) {
-  std::string head = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset='utf-8'>\r\n<title>";
+  std::string head = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset='utf-8'>\r\n";
+  head += "<meta http-equiv='Content-Security-Policy' content=\"";
+  head += kContentSecurityPolicy;
+  head += "\">\r\n<title>";
   head += EscapeHtml(ATitle);
   head += "</title>\r\n<style>\r\n";
   head += kStyleSheet;
-  head += "</style>\r\n<script>\r\n";
+  head += "</style>\r\n<script>";
   head += kScript;
   head += "</script>\r\n</head>\r\n<body>\r\n<table>\r\n";
   return head;

@@ -261,6 +261,32 @@ std::string CommandOutput(const std::string& ACommand) {
   return output;
 }
 
+// The base64 SHA-256 of AText, as a content security policy names a script by it.
+std::string Sha256Base64(const TScratchDir& ADir, const std::string& AText) {
+  const std::string file = ADir.File("hashed.txt");
+  WriteFileBytes(file, AText);
+  std::string digest = CommandOutput(
+      "python3 -c 'import base64,hashlib,sys; "
+      "print(base64.b64encode(hashlib.sha256(open(sys.argv[1],\"rb\").read()).digest()).decode(), end=\"\")' '" +
+      file + "'");
+  return digest;
+}
+
+// The text of the first script element of APage.
+std::string ScriptText(const std::string& APage) {
+  const size_t start = APage.find("<script>") + std::string_view("<script>").size();
+  return APage.substr(start, APage.find("</script>", start) - start);
+}
+
+TEST_F(HtmlOutputHandlerTest, ThePolicyLetsRunThePagesOwnScriptAndNoOther) {
+  const std::string head = TQLXLoggerHtmlOutputHandler::PageHead("out");
+  const std::string digest = Sha256Base64(FDir, ScriptText(head));
+  ASSERT_EQ(digest.size(), 44u) << "python3 gave no digest";
+  EXPECT_NE(head.find("script-src 'sha256-" + digest + "';"), std::string::npos) << head;
+  for (const char* part : {"default-src 'none'", "img-src data:", "base-uri 'none'"})
+    EXPECT_NE(head.find(part), std::string::npos) << part;
+}
+
 bool ChromiumInstalled() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
 
 std::string ChromiumCommand(const TScratchDir& ADir, const std::string& AProfile, const std::string& AAction,
@@ -288,6 +314,11 @@ constexpr std::string_view kProbe =
     "+document.images[0].naturalHeight;\n"
     "document.body.appendChild(p);});</script>\r\n";
 
+// What a value might try: run a script, through a handler attribute or an element.
+constexpr std::string_view kHostileValue =
+    "<img src='x' onerror=\"document.body.setAttribute('data-pwned','img')\">"
+    "<script>document.body.setAttribute('data-pwned','script')</script>";
+
 TEST_F(HtmlOutputHandlerTest, ABrowserShowsColouredIndentedRowsAndThePicture) {
   if (!ChromiumInstalled()) GTEST_SKIP() << "chromium is not installed: the page is not checked in a browser";
   TQLXLoggerHtmlOutputHandler handler(FName);
@@ -300,9 +331,16 @@ TEST_F(HtmlOutputHandlerTest, ABrowserShowsColouredIndentedRowsAndThePicture) {
             TQLXLoggerOutputParameters::Info());
   picture.Format = "{%pichex}";
   handler.Log(picture);
+  handler.Log(Entry("5", TQLXLoggerLogLevel::Info, std::string(kHostileValue), 0, TQLXLoggerOutputParameters::Info()));
 
+  // The probe is let run beside the page's own script by adding its hash to the policy.
+  const std::string probeText(kProbe.substr(8, kProbe.find("</script>") - 8));
+  std::string page = ReadFileBytes(FName);
+  const size_t scriptSource = page.find("script-src ");
+  ASSERT_NE(scriptSource, std::string::npos);
+  page.insert(scriptSource + 11, "'sha256-" + Sha256Base64(FDir, probeText) + "' ");
   const std::string probed = FDir.File("probed.html");
-  WriteFileBytes(probed, ReadFileBytes(FName) + std::string(kProbe));
+  WriteFileBytes(probed, page + std::string(kProbe));
   // The screenshot, taken alongside, shows the page with the member rows opened and the
   // probe's findings for a person to look at.
   const std::string screenshot = ScreenshotFile();
@@ -323,8 +361,9 @@ TEST_F(HtmlOutputHandlerTest, ABrowserShowsColouredIndentedRowsAndThePicture) {
     return match;
   }();
   ASSERT_FALSE(probe.empty()) << dom;
-  EXPECT_EQ(probe[1].str(), "rows=5 memberShown=true colour=rgb(46, 139, 87) padding=15px picture=24x16");
+  EXPECT_EQ(probe[1].str(), "rows=6 memberShown=true colour=rgb(46, 139, 87) padding=15px picture=24x16");
   EXPECT_NE(dom.find("<b>bold</b>"), std::string::npos);
+  EXPECT_FALSE(std::regex_search(dom, std::regex("<body[^>]*data-pwned"))) << "a logged value ran a script: " << dom;
 
   shooting.reset();
   EXPECT_TRUE(std::filesystem::exists(screenshot)) << screenshot;
