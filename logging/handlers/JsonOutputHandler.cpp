@@ -124,7 +124,7 @@ void WriteTime(TJsonWriter& AWriter, TDateTime ATime) {
   std::memcpy(text, cached.Head, sizeof(cached.Head));
   PutDigits(text + sizeof(cached.Head), micros % 1000000, 6);
   std::memcpy(text + sizeof(cached.Head) + 6, cached.Offset, sizeof(cached.Offset));
-  AWriter.String(std::string_view(text, sizeof(text)));
+  AWriter.Verbatim(std::string_view(text, sizeof(text)));
 }
 
 // The bytes of the picture in the entry's value text (between its markers), or false when
@@ -225,7 +225,7 @@ void TQLXLoggerJsonOutputHandler::WriteObject(const TQLXLoggerOutputInformation&
   writer.Key("time");
   WriteTime(writer, AEntry.TimeStamp);
   writer.Key("level");
-  writer.String(ToString(AEntry.LogLevel));
+  writer.Verbatim(ToString(AEntry.LogLevel));
   writer.Key("id");
   writer.String(AEntry.ID);
   writer.Key("parent");

@@ -253,9 +253,9 @@ class TTableRowWriter {
 
 std::string TQLXLoggerUtils::ColorToHTML(uint32_t AValue) {
   constexpr char kHexDigits[] = "0123456789ABCDEF";
-  std::string html = "#";
-  for (int shift = 20; shift >= 0; shift -= 4) html += kHexDigits[(AValue >> shift) & 0xF];
-  return html;
+  char html[7] = {'#'};
+  for (int digit = 1, shift = 20; shift >= 0; ++digit, shift -= 4) html[digit] = kHexDigits[(AValue >> shift) & 0xF];
+  return std::string(html, sizeof(html));
 }
 
 std::string TQLXLoggerUtils::GetHTMLFormattedMessage(const TQLXLoggerOutputInformation& AOutputInformation,

@@ -42,6 +42,15 @@ class TJsonWriter {
   // Control characters are escaped and every ill-formed UTF-8 byte becomes U+FFFD, so any
   // bytes give valid JSON text.
   void String(std::string_view AText);
+  // A string of the writer's own making that needs no escaping (digits, names).
+  void Verbatim(std::string_view AText) {
+    Separate();
+    char* out = Room(AText.size() + 2);
+    out[0] = '"';
+    std::memcpy(out + 1, AText.data(), AText.size());
+    out[AText.size() + 1] = '"';
+    Commit(AText.size() + 2);
+  }
   void Integer(int64_t AValue);
   void Unsigned(uint64_t AValue);
   // JSON has no NaN or infinities: they are written as the strings "NaN", "Infinity" and
