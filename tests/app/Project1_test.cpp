@@ -1,4 +1,5 @@
 // End-to-end runs of the real Project1.
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -52,6 +53,30 @@ TEST_F(Project1Test, AConfiguredTextHandlerAppendsTheEntryLine) {
   const std::string appended = written.substr(14);
   ASSERT_TRUE(appended.ends_with("\r\n")) << appended;
   EXPECT_TRUE(IsEntryLine(appended.substr(0, appended.size() - 2))) << appended;
+}
+
+// The structured and visual handlers, created by name from the configuration file.
+TEST_F(Project1Test, ConfiguredJsonHtmlAndTerminalHandlersEachWriteTheEntry) {
+  const std::string json = FRunner.Dir().File("out.jsonl");
+  const std::string html = FRunner.Dir().File("out.html");
+  FRunner.WriteConfiguration({"[Managed.0.TQLXLoggerJsonOutputHandler]", "FileName=" + json,
+                              "[Managed.1.TQLXLoggerHtmlOutputHandler]", "FileName=" + html, "Mode=1",
+                              "[Managed.2.TQLXLoggerTerminalOutputHandler]", "UseStandardOutput=1", "ColorMode=2"});
+  const TProject1Run run = FRunner.Run();
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+
+  const std::string line = ReadFileBytes(json);
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+  EXPECT_NE(line.find(R"("level":"Debug","id":"0","parent":null)"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("value":"A<=5\r\nin the middle\r\nsuccess-> End")"), std::string::npos) << line;
+
+  const std::string page = ReadFileBytes(html);
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page;
+  EXPECT_NE(page.find("in the middle"), std::string::npos) << page;
+  EXPECT_EQ(page.find("</tr>"), page.rfind("</tr>")) << "one row: " << page;
+  std::smatch terminal;
+  ASSERT_TRUE(std::regex_search(run.Output, terminal, std::regex(R"(\[[0-9][^\n]*\[Type: string\]\n)"))) << run.Output;
+  EXPECT_TRUE(IsEntryLine(terminal.str().substr(0, terminal.length() - 1))) << terminal.str();
 }
 
 TEST_F(Project1Test, ConfigurationChoosesWhetherTheEntryIsWritten) {
