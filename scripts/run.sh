@@ -14,6 +14,12 @@ describe_handlers() {
     function flush() {
       if (class == "TQLXLoggerTextOutputHandler") {
         print "  - a text handler writing to " (file == "" ? "no file (its FileName is empty)" : file)
+      } else if (class == "TQLXLoggerJsonOutputHandler") {
+        print "  - a JSON Lines handler writing to " (file == "" ? "no file (its FileName is empty)" : file)
+      } else if (class == "TQLXLoggerHtmlOutputHandler") {
+        print "  - an HTML handler writing the page " (file == "" ? "nowhere (its FileName is empty)" : file)
+      } else if (class == "TQLXLoggerTerminalOutputHandler") {
+        print "  - a terminal handler (the entry on standard error, or standard output with UseStandardOutput=1; coloured on a terminal)"
       } else if (class == "TQLXLoggerConsoleOutputHandler") {
         print "  - a console handler (one more copy in the system journal)"
       } else if (class != "") {
