@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <new>
 
 namespace didu {
 
@@ -33,12 +32,10 @@ class TForkSafeMutexes {
     for (TForkSafeMutex* mutex = FFirst; mutex; mutex = mutex->FNext) mutex->FMutex.unlock();
     ListLock().unlock();
   }
-  // The child's single thread holds them all, under the forking thread's old identity.
-  static void RenewAll() noexcept {
-    for (TForkSafeMutex* mutex = FFirst; mutex; mutex = mutex->FNext)
-      ::new (static_cast<void*>(&mutex->FMutex)) std::mutex;
-    ::new (static_cast<void*>(&ListLock())) std::mutex;
-  }
+  // The child's single thread is the one that took them all, and a plain mutex lets it
+  // unlock them there. (Made anew instead, they would still count as held for a checker
+  // such as ThreadSanitizer, which then sees the next lock order as inverted.)
+  static void RenewAll() noexcept { UnlockAll(); }
 
   static inline constinit TForkSafeMutex* FFirst = nullptr;
 };

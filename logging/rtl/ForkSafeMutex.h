@@ -3,7 +3,7 @@
 // held at the fork would stay held there for good, and so would the C library's own locks
 // inside the calls it guards (the time-zone lock of localtime_r, the locale lock of
 // newlocale). Every such lock is therefore taken before fork() and let go after it, in the
-// parent and, re-created, in the child: the fork waits until no thread is inside.
+// parent and in the child: the fork waits until no thread is inside.
 //
 // Only for leaf locks (nothing else is locked while one is held) that live as long as the
 // process (TImmortal), since they stay listed for good.

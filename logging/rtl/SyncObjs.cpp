@@ -10,7 +10,8 @@
 namespace didu::detail {
 
 // The list of live renewable locks. Its own lock is taken around fork() (so the child
-// never sees the list half changed) and re-created in the child like the others.
+// never sees the list half changed) by the forking thread, which lets go of it in the
+// child as in the parent.
 class TForkRenewables {
  public:
   static TForkRenewables& Instance() {
@@ -41,7 +42,7 @@ class TForkRenewables {
   static void AfterForkInChild() noexcept {
     TForkRenewables& self = Instance();
     for (TForkRenewable* lock = self.FFirst; lock; lock = lock->FNext) lock->RenewInChild();
-    ::new (static_cast<void*>(&self.FListLock)) std::mutex;
+    self.FListLock.unlock();
   }
 
   std::mutex FListLock;
