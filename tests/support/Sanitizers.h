@@ -1,6 +1,16 @@
 // Whether this test program runs under AddressSanitizer, whose leak checker only such a
-// build has. g++ announces it with __SANITIZE_ADDRESS__, clang through __has_feature.
+// build has, or under ThreadSanitizer, which ends a forked child of a multi-threaded
+// parent as soon as the child starts a thread. g++ announces them with
+// __SANITIZE_ADDRESS__ and __SANITIZE_THREAD__, clang through __has_feature.
 #pragma once
+
+#if defined(__SANITIZE_THREAD__)
+#define DIDU_TEST_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define DIDU_TEST_THREAD_SANITIZER 1
+#endif
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DIDU_TEST_ADDRESS_SANITIZER 1
@@ -18,6 +28,13 @@ namespace didu::testing {
 
 inline constexpr bool kAddressSanitizer =
 #ifdef DIDU_TEST_ADDRESS_SANITIZER
+    true;
+#else
+    false;
+#endif
+
+inline constexpr bool kThreadSanitizer =
+#ifdef DIDU_TEST_THREAD_SANITIZER
     true;
 #else
     false;

@@ -1,0 +1,351 @@
+#include "handlers/AsynchronousWriter.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <diduzedido/rtl/Exceptions.h>
+
+#include "rtl/Immortal.h"
+
+namespace didu {
+
+namespace {
+
+// The writers whose batches this thread is writing now, innermost first: a background
+// thread's own, and any writer a thread writes for in place of its thread (one batch writer
+// may log through another asynchronous handler). Pushes from there must never wait for
+// room, nor for the writing they are part of.
+struct TWritingFor {
+  const TAsynchronousWriter* Writer;
+  const TWritingFor* Outer;
+};
+thread_local const TWritingFor* tWritingFor = nullptr;
+
+// Lists a writer as written for by this thread while it lives.
+class TWritingScope {
+ public:
+  explicit TWritingScope(const TAsynchronousWriter* AWriter) noexcept : FFrame{AWriter, tWritingFor} {
+    tWritingFor = &FFrame;
+  }
+  ~TWritingScope() { tWritingFor = FFrame.Outer; }
+  TWritingScope(const TWritingScope&) = delete;
+  TWritingScope& operator=(const TWritingScope&) = delete;
+
+ private:
+  TWritingFor FFrame;
+};
+
+constexpr char kThreadName[] = "didu-async";
+
+}  // namespace
+
+// Every live writer, for the two moments a writer cannot see coming: exit(), which must
+// write what is still queued, and fork(), whose child must get every writer back usable.
+class TAsynchronousWriters {
+ public:
+  static TAsynchronousWriters& Instance() {
+    static TImmortal<TAsynchronousWriters> instance;
+    return *instance;
+  }
+
+  static bool Exiting() noexcept { return FExiting.load(std::memory_order_acquire); }
+
+  void Add(TAsynchronousWriter& AWriter) {
+    std::lock_guard guard(FLock);
+    FWriters.push_back(&AWriter);
+  }
+
+  // Waits while the exit pass is stopping this writer, so it never outlives its visit.
+  void Remove(TAsynchronousWriter& AWriter) noexcept {
+    std::unique_lock lock(FLock);
+    FVisitDone.wait(lock, [&] { return FVisiting != &AWriter; });
+    std::erase(FWriters, &AWriter);
+  }
+
+ private:
+  friend class TImmortal<TAsynchronousWriters>;
+  TAsynchronousWriters() {
+    pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild);
+    std::atexit(&StopAllAtExit);
+  }
+
+  // Runs once every static object made after the first writer is gone; those made before
+  // (handlers among them) are destroyed after it and stop their own writers then. The
+  // registry's lock is not held while a writer stops, since its batch writer may create or
+  // destroy writers of its own; each writer is kept alive through its visit instead.
+  static void StopAllAtExit() noexcept {
+    FExiting.store(true, std::memory_order_release);
+    TAsynchronousWriters& self = Instance();
+    std::vector<TAsynchronousWriter*> writers;
+    {
+      std::lock_guard guard(self.FLock);
+      writers = self.FWriters;
+    }
+    for (TAsynchronousWriter* writer : writers) {
+      {
+        std::lock_guard guard(self.FLock);
+        if (std::find(self.FWriters.begin(), self.FWriters.end(), writer) == self.FWriters.end()) continue;
+        self.FVisiting = writer;
+      }
+      try {
+        writer->Stop();
+      } catch (...) {
+        // A lock or join that failed at exit: the other writers are still worth stopping.
+      }
+      {
+        std::lock_guard guard(self.FLock);
+        self.FVisiting = nullptr;
+      }
+      self.FVisitDone.notify_all();
+    }
+  }
+
+  // The fork waits until no writer's queue is half changed; a batch being written does not
+  // hold it up (that write may be waiting for something of the parent's). Only the thread
+  // that forks takes these locks, so it can let go of them in the child as in the parent.
+  static void BeforeFork() noexcept {
+    TAsynchronousWriters& self = Instance();
+    self.FLock.lock();
+    for (TAsynchronousWriter* writer : self.FWriters) writer->LockForFork();
+  }
+  static void AfterForkInParent() noexcept {
+    TAsynchronousWriters& self = Instance();
+    for (TAsynchronousWriter* writer : self.FWriters) writer->UnlockAfterFork();
+    self.FLock.unlock();
+  }
+  // The forking thread goes on in the child and lets go of what it took for the fork.
+  static void AfterForkInChild() noexcept {
+    TAsynchronousWriters& self = Instance();
+    for (TAsynchronousWriter* writer : self.FWriters) writer->RenewInChild();
+    self.FVisiting = nullptr;
+    ::new (static_cast<void*>(&self.FVisitDone)) std::condition_variable;
+    self.FLock.unlock();
+  }
+
+  static inline std::atomic<bool> FExiting{false};
+  std::mutex FLock;
+  std::condition_variable FVisitDone;
+  std::vector<TAsynchronousWriter*> FWriters;
+  TAsynchronousWriter* FVisiting = nullptr;
+};
+
+TAsynchronousWriter::TAsynchronousWriter(TBatchWriter AWriteBatch, TErrorReporter AReportError)
+    : FWriteBatch(std::move(AWriteBatch)), FReportError(std::move(AReportError)) {
+  if (!FWriteBatch) throw EArgumentNilException("An asynchronous writer needs a batch writer");
+  TAsynchronousWriters::Instance().Add(*this);
+}
+
+TAsynchronousWriter::~TAsynchronousWriter() {
+  Stop();
+  TAsynchronousWriters::Instance().Remove(*this);
+}
+
+void TAsynchronousWriter::Push(TQLXLoggerOutputInformation AEntry) {
+  const bool onWriterThread = OnWriterThread();
+  bool writeHere = false;
+  {
+    std::unique_lock lock(FLock);
+    if (!MakeRoom(lock, onWriterThread)) {
+      FDropped.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    if (!FThreadStarted && !onWriterThread) {
+      if (TAsynchronousWriters::Exiting())
+        writeHere = true;
+      else
+        StartThread();
+    }
+    FQueue.push_back(std::move(AEntry));
+    ++FAccepted;
+  }
+  if (writeHere)
+    WriteQueuedOnThisThread();
+  else
+    FWork.notify_one();
+}
+
+void TAsynchronousWriter::Flush() {
+  if (OnWriterThread()) return;
+  std::unique_lock lock(FLock);
+  const uint64_t target = FAccepted;
+  FBatchDone.wait(lock, [&] { return FWritten >= target; });
+}
+
+void TAsynchronousWriter::Stop() {
+  if (OnWriterThread()) return;
+  std::unique_lock lock(FLock);
+  FBatchDone.wait(lock, [this] { return !FStopping; });
+  if (FThreadStarted) {
+    FStopping = true;
+    lock.unlock();
+    FWork.notify_one();
+    // The thread leaves only once it has found the queue empty.
+    FThread.join();
+    lock.lock();
+    FThreadStarted = false;
+    FStopping = false;
+    lock.unlock();
+    FRoom.notify_all();
+    FBatchDone.notify_all();
+  } else {
+    lock.unlock();
+  }
+  // Pushes that came while the thread was ending found it still there and started none.
+  WriteQueuedOnThisThread();
+}
+
+int64_t TAsynchronousWriter::Capacity() const {
+  std::lock_guard guard(FLock);
+  return static_cast<int64_t>(FCapacity);
+}
+
+void TAsynchronousWriter::SetCapacity(int64_t AValue) {
+  if (AValue < 1)
+    throw EArgumentOutOfRangeException("The capacity of an asynchronous output must be at least 1, not " +
+                                       std::to_string(AValue));
+  {
+    std::lock_guard guard(FLock);
+    FCapacity = static_cast<size_t>(AValue);
+  }
+  FRoom.notify_all();
+}
+
+TAsynchronousOverflow TAsynchronousWriter::Overflow() const {
+  std::lock_guard guard(FLock);
+  return FOverflow;
+}
+
+void TAsynchronousWriter::SetOverflow(TAsynchronousOverflow AValue) {
+  {
+    std::lock_guard guard(FLock);
+    FOverflow = AValue;
+  }
+  FRoom.notify_all();
+}
+
+uint64_t TAsynchronousWriter::Pending() const {
+  std::lock_guard guard(FLock);
+  return FAccepted - FWritten;
+}
+
+bool TAsynchronousWriter::OnWriterThread() const noexcept {
+  for (const TWritingFor* frame = tWritingFor; frame; frame = frame->Outer)
+    if (frame->Writer == this) return true;
+  return false;
+}
+
+// Answers false when the entry is to be dropped.
+bool TAsynchronousWriter::MakeRoom(std::unique_lock<std::mutex>& ALock, bool AOnWriterThread) {
+  const auto full = [this] { return FQueue.size() >= FCapacity; };
+  if (!full()) return true;
+  if (FOverflow == TAsynchronousOverflow::Drop) return false;
+  // The writing thread cannot wait for itself, and with no thread running nobody would make
+  // room: the entry goes beyond the capacity, to be written by whoever is writing.
+  if (AOnWriterThread || !FThreadStarted) return true;
+  FWaits.fetch_add(1, std::memory_order_relaxed);
+  FRoom.wait(ALock, [&] { return !full() || FOverflow == TAsynchronousOverflow::Drop || !FThreadStarted; });
+  return !full() || FOverflow == TAsynchronousOverflow::Wait;
+}
+
+void TAsynchronousWriter::StartThread() {
+  try {
+    FThread = std::thread(&TAsynchronousWriter::Run, this);
+  } catch (const std::system_error& error) {
+    RaiseLastOSError(error.code().value());
+  }
+  FThreadStarted = true;
+}
+
+void TAsynchronousWriter::Run() noexcept {
+  // Named for ps -L, top -H and debuggers.
+  ::pthread_setname_np(::pthread_self(), kThreadName);
+  const TWritingScope writing(this);
+  for (;;) {
+    {
+      std::unique_lock lock(FLock);
+      FWork.wait(lock, [this] { return !FQueue.empty() || FStopping; });
+      if (FQueue.empty()) return;
+    }
+    WriteQueuedBatch();
+  }
+}
+
+// Takes everything queued as one batch and writes it; answers false when nothing was queued.
+bool TAsynchronousWriter::WriteQueuedBatch() {
+  TEntries batch;
+  {
+    std::unique_lock lock(FLock);
+    FBatchDone.wait(lock, [this] { return !FWriting; });
+    if (FQueue.empty()) return false;
+    FWriting = true;
+    batch.swap(FQueue);
+    FQueue.swap(FSpare);
+  }
+  FRoom.notify_all();
+  WriteOrReport(batch);
+  const uint64_t count = batch.size();
+  batch.clear();
+  {
+    std::lock_guard guard(FLock);
+    FWriting = false;
+    FWritten += count;
+    FSpare.swap(batch);
+  }
+  FBatchDone.notify_all();
+  return true;
+}
+
+// In place of a thread: at exit, and for what came in while Stop ended the thread. Entries
+// the batch writer pushes meanwhile are queued and written by this same loop.
+void TAsynchronousWriter::WriteQueuedOnThisThread() {
+  const TWritingScope writing(this);
+  while (WriteQueuedBatch()) {
+  }
+}
+
+void TAsynchronousWriter::WriteOrReport(std::span<const TQLXLoggerOutputInformation> ABatch) noexcept {
+  try {
+    FWriteBatch(ABatch);
+  } catch (const std::exception& error) {
+    Report(error);
+  } catch (...) {
+    Report(Exception("The batch writer of an asynchronous output threw something that is not a std::exception"));
+  }
+}
+
+void TAsynchronousWriter::Report(const std::exception& AError) noexcept {
+  FErrors.fetch_add(1, std::memory_order_relaxed);
+  if (!FReportError) return;
+  try {
+    FReportError(AError);
+  } catch (...) {
+    FErrors.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+// The child has the forking thread alone, which holds FLock (taken for the fork) and lets it
+// go. The writer's thread stayed behind, and so did every wait on the condition variables:
+// those are made anew rather than destroyed, since their state names threads that do not
+// exist here, and the old thread's handle is dropped without a join. A batch the parent was
+// writing lives on that thread's stack and is never seen again here.
+void TAsynchronousWriter::RenewInChild() noexcept {
+  ::new (static_cast<void*>(&FWork)) std::condition_variable;
+  ::new (static_cast<void*>(&FRoom)) std::condition_variable;
+  ::new (static_cast<void*>(&FBatchDone)) std::condition_variable;
+  ::new (static_cast<void*>(&FThread)) std::thread;
+  FThreadStarted = false;
+  FStopping = false;
+  FWriting = false;
+  // What the parent had queued is the parent's to write.
+  FQueue.clear();
+  FWritten = FAccepted;
+  FLock.unlock();
+}
+
+}  // namespace didu
