@@ -240,6 +240,18 @@ bool LoadHandlerSection(TQLXCustomLogger& ALogger, TComponent* AOwner, std::stri
 
 // ---- Files
 
+TAsynchronousSettings AsynchronousSettingsOf(const TQLXLoggerBaseOutputHandler& AHandler) {
+  return {AHandler.Asynchronous(), AHandler.QueueCapacity(), static_cast<int32_t>(AHandler.QueueFullPolicy())};
+}
+
+void ApplyAsynchronousSettings(TQLXLoggerBaseOutputHandler& AHandler, const TAsynchronousSettings& ASettings) {
+  AHandler.SetQueueCapacity(ASettings.Capacity >= 1 ? ASettings.Capacity : kDefaultQueueCapacity);
+  AHandler.SetQueueFullPolicy(ASettings.Policy == static_cast<int32_t>(TQLXLoggerQueueFullPolicy::qfpDrop)
+                                  ? TQLXLoggerQueueFullPolicy::qfpDrop
+                                  : TQLXLoggerQueueFullPolicy::qfpWait);
+  AHandler.SetAsynchronous(ASettings.Asynchronous);
+}
+
 std::string ConfigurationFileName(const std::string& AFile, std::string_view AExtension) {
   if (!AFile.empty()) return AFile;
   return TQLXLoggerUtils::GetDefaultOutputFileName() + std::string(AExtension);

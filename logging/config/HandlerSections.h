@@ -19,6 +19,8 @@
 #include <diduzedido/core/Logger.h>
 #include <diduzedido/rtl/Set.h>
 
+#include "handlers/AsynchronousWriter.h"
+
 namespace didu {
 
 class TFileStream;
@@ -31,6 +33,22 @@ inline constexpr std::string_view kGeneralSection = "General";
 inline constexpr std::string_view kHandlerActiveName = "Active";
 inline constexpr std::string_view kHandlerApplyOutputParametersName = "ApplyOutputParameters";
 inline constexpr std::string_view kHandlerFileNameName = "FileName";
+inline constexpr std::string_view kHandlerAsynchronousName = "Asynchronous";
+inline constexpr std::string_view kHandlerQueueCapacityName = "QueueCapacity";
+inline constexpr std::string_view kHandlerQueueFullPolicyName = "QueueFullPolicy";
+
+// A handler's settings of asynchronous writing as the INI file and the registry hold them:
+// the policy as its ordinal.
+inline constexpr auto kDefaultQueueCapacity = static_cast<int32_t>(TAsynchronousWriter::kDefaultCapacity);
+struct TAsynchronousSettings {
+  bool Asynchronous = false;
+  int32_t Capacity = kDefaultQueueCapacity;
+  int32_t Policy = 0;
+};
+TAsynchronousSettings AsynchronousSettingsOf(const TQLXLoggerBaseOutputHandler& AHandler);
+// Sets them on AHandler, asynchronous writing last; a capacity below 1 or an unknown
+// policy reads as the default, as other unusable stored values do.
+void ApplyAsynchronousSettings(TQLXLoggerBaseOutputHandler& AHandler, const TAsynchronousSettings& ASettings);
 
 // AFile, or when it is empty the default output file name followed by AExtension.
 std::string ConfigurationFileName(const std::string& AFile, std::string_view AExtension);

@@ -100,6 +100,8 @@ void TQLXCustomLogger::UnregisterOutputHandler(TQLXLoggerBaseOutputHandler* AOut
   if (registered != FOutputHandlers.end()) {
     FOutputHandlers.erase(registered);
     ++FHandlerListVersion;
+    // What an asynchronous handler accepted is written before the caller takes it back.
+    AOutputHandler->Flush();
   }
   auto managed = std::find_if(FManagedOutputHandlers.begin(), FManagedOutputHandlers.end(),
                               [&](const auto& AOwned) { return AOwned.get() == AOutputHandler; });
@@ -125,10 +127,12 @@ void TQLXCustomLogger::UnregisterOutputHandlers(std::span<TQLXLoggerBaseOutputHa
     if (registered == FOutputHandlers.end()) continue;
     FOutputHandlers.erase(registered);
     ++FHandlerListVersion;
+    handler->Flush();
   }
 }
 
 void TQLXCustomLogger::UnregisterAllOutputHandlers() {
+  for (TQLXLoggerBaseOutputHandler* handler : FOutputHandlers) handler->Flush();
   FOutputHandlers.clear();
   ReleaseAllManagedOutputHandlers();
 }

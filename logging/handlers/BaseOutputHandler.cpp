@@ -1,10 +1,16 @@
+#include <exception>
 #include <mutex>
+#include <string>
 
 #include <diduzedido/handlers/BaseOutputHandler.h>
+#include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "config/HandlerSections.h"
+#include "handlers/AsynchronousWriter.h"
 #include "rtl/BuiltInTypes.h"
+#include "rtl/DebugOutput.h"
 
 namespace didu {
 
@@ -14,9 +20,25 @@ constexpr unsigned kHighestLevelOrdinal = static_cast<unsigned>(TQLXLoggerLogLev
 
 }  // namespace
 
-TQLXLoggerBaseOutputHandler::TQLXLoggerBaseOutputHandler() = default;
+TQLXLoggerBaseOutputHandler::TQLXLoggerBaseOutputHandler()
+    : FWriter(std::make_unique<TAsynchronousWriter>(
+          [this](std::span<const TQLXLoggerOutputInformation> ABatch) {
+            if (FSubclassGone.load(std::memory_order_acquire))
+              throw Exception(std::to_string(ABatch.size()) +
+                              " entries were still queued when the handler was freed: its class did not "
+                              "finish asynchronous writing in its destructor");
+            const std::lock_guard lock(FCriticalSection);
+            LogOutputBatch(ABatch);
+          },
+          [this](const std::exception& AError) { ReportWriteError(AError); })) {}
 
-TQLXLoggerBaseOutputHandler::~TQLXLoggerBaseOutputHandler() = default;
+// Every class of the library has finished writing by now. One that did not cannot have its
+// entries written any more (its part of the object is gone): they are reported, not lost
+// without a word.
+TQLXLoggerBaseOutputHandler::~TQLXLoggerBaseOutputHandler() {
+  FSubclassGone.store(true, std::memory_order_release);
+  FinishAsynchronousWriting();
+}
 
 void TQLXLoggerBaseOutputHandler::Log(const TQLXLoggerOutputInformation& AOutputInformation) {
   if (!Active()) return;
@@ -25,8 +47,55 @@ void TQLXLoggerBaseOutputHandler::Log(const TQLXLoggerOutputInformation& AOutput
   const TQLXLoggerLogLevel level = AOutputInformation.LogLevel;
   if (static_cast<unsigned>(level) > kHighestLevelOrdinal || !LogLevelFilters().Contains(level)) return;
 
+  if (Asynchronous()) return FWriter->Push(AOutputInformation);
   std::lock_guard lock(FCriticalSection);
   LogOutput(AOutputInformation);
+}
+
+void TQLXLoggerBaseOutputHandler::LogOutputBatch(std::span<const TQLXLoggerOutputInformation> AEntries) {
+  for (const TQLXLoggerOutputInformation& entry : AEntries) LogOutput(entry);
+}
+
+void TQLXLoggerBaseOutputHandler::SetAsynchronous(bool AValue) {
+  FAsynchronous.store(AValue, std::memory_order_release);
+  // Entries queued before the switch are written before the caller's next synchronous one.
+  if (!AValue) Flush();
+}
+
+int32_t TQLXLoggerBaseOutputHandler::QueueCapacity() const { return static_cast<int32_t>(FWriter->Capacity()); }
+
+void TQLXLoggerBaseOutputHandler::SetQueueCapacity(int32_t AValue) { FWriter->SetCapacity(AValue); }
+
+TQLXLoggerQueueFullPolicy TQLXLoggerBaseOutputHandler::QueueFullPolicy() const {
+  return FWriter->Overflow() == TAsynchronousOverflow::Drop ? TQLXLoggerQueueFullPolicy::qfpDrop
+                                                            : TQLXLoggerQueueFullPolicy::qfpWait;
+}
+
+void TQLXLoggerBaseOutputHandler::SetQueueFullPolicy(TQLXLoggerQueueFullPolicy AValue) {
+  FWriter->SetOverflow(AValue == TQLXLoggerQueueFullPolicy::qfpDrop ? TAsynchronousOverflow::Drop
+                                                                    : TAsynchronousOverflow::Wait);
+}
+
+void TQLXLoggerBaseOutputHandler::Flush() { FWriter->Flush(); }
+
+uint64_t TQLXLoggerBaseOutputHandler::DroppedEntries() const noexcept { return FWriter->Dropped(); }
+
+uint64_t TQLXLoggerBaseOutputHandler::WriteErrors() const noexcept { return FWriter->Errors(); }
+
+void TQLXLoggerBaseOutputHandler::FinishAsynchronousWriting() noexcept {
+  FAsynchronous.store(false, std::memory_order_release);
+  try {
+    FWriter->Stop();
+  } catch (...) {
+    // Only a failed join can end up here, and a destructor has nobody to tell.
+  }
+}
+
+// Nobody is left to hear an error that OnError does not take, so the debug channel gets
+// it rather than nobody. What OnError throws is counted by the writer as an error too.
+void TQLXLoggerBaseOutputHandler::ReportWriteError(const std::exception& AError) {
+  if (OnError) return OnError(this, AError);
+  OutputDebugString(ClassName() + ": " + AError.what());
 }
 
 void TQLXLoggerBaseOutputHandler::Clear() {}
@@ -44,10 +113,17 @@ std::string TQLXLoggerBaseOutputHandler::DoStripHtml(std::string_view AValue) co
 DIDU_REFLECT_BUILT_IN(BaseOutputHandler) {
   using namespace didu;
   using THandler = TQLXLoggerBaseOutputHandler;
+  ReflectEnum<TQLXLoggerQueueFullPolicy>("TQLXLoggerQueueFullPolicy", {"qfpWait", "qfpDrop"});
   ReflectClass<THandler, TPersistent>("TQLXLoggerBaseOutputHandler")
       .Published("Active", &THandler::Active, &THandler::SetActive)
       .Published("ApplyOutputParameters", &THandler::ApplyOutputParameters, &THandler::SetApplyOutputParameters)
       .Published("Name", &THandler::Name, &THandler::SetName)
       .Published("StripHtml", &THandler::StripHtml, &THandler::SetStripHtml)
-      .Default(false);
+      .Default(false)
+      .Published("Asynchronous", &THandler::Asynchronous, &THandler::SetAsynchronous)
+      .Default(false)
+      .Published("QueueCapacity", &THandler::QueueCapacity, &THandler::SetQueueCapacity)
+      .Default(TValue(kDefaultQueueCapacity))
+      .Published("QueueFullPolicy", &THandler::QueueFullPolicy, &THandler::SetQueueFullPolicy)
+      .Default(TValue(TQLXLoggerQueueFullPolicy::qfpWait));
 }

@@ -65,6 +65,8 @@ std::string TQLXLoggerCustomFileOutputHandler::GetFileHead(const std::string& /*
 std::string TQLXLoggerCustomFileOutputHandler::GetOutputFile() const { return FileName(); }
 
 void TQLXLoggerCustomFileOutputHandler::Clear() {
+  // Entries accepted before the call are cleared with the rest, not written afterwards.
+  Flush();
   // Between entries, so an entry being appended is either cleared with the rest or
   // written after the deletion, never into a file already unlinked.
   const std::lock_guard lock(CriticalSection());
@@ -75,11 +77,19 @@ void TQLXLoggerCustomFileOutputHandler::Clear() {
 }
 
 void TQLXLoggerCustomFileOutputHandler::LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) {
+  LogOutputBatch({&AOutputInformation, 1});
+}
+
+// A batch goes in as one append, so rotation by renaming stays as safe as for single
+// entries: every reader sees the whole batch in the old file or in the new one.
+void TQLXLoggerCustomFileOutputHandler::LogOutputBatch(std::span<const TQLXLoggerOutputInformation> AEntries) {
   const std::string fileName = GetOutputFile();
-  if (fileName.empty()) return;
-  // The whole entry is converted first so that it reaches the file with one write.
-  const TStringStream entry(GetOutputText(AOutputInformation), GetOutputEncoding());
-  AppendEntry(fileName, entry.Bytes(),
+  if (fileName.empty() || AEntries.empty()) return;
+  // The entries are converted first so that they reach the file with one write.
+  std::string text = GetOutputText(AEntries.front());
+  for (const TQLXLoggerOutputInformation& entry : AEntries.subspan(1)) text += GetOutputText(entry);
+  const TStringStream bytes(text, GetOutputEncoding());
+  AppendEntry(fileName, bytes.Bytes(),
               [&] { return TStringStream(GetFileHead(fileName), GetOutputEncoding()).Bytes(); });
 }
 

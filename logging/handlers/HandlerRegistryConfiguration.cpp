@@ -27,15 +27,34 @@ void TQLXLoggerBaseOutputHandler::LoadConfigurationFromRegistry(const std::strin
   ReadValuesFromRegistry(registry);
 }
 
+// As in the INI file, asynchronous writing's settings are stored only where they differ
+// from the defaults.
 void TQLXLoggerBaseOutputHandler::WriteValuesToRegistry(TRegistry& ARegistry) {
   ARegistry.WriteBool(kHandlerActiveName, Active());
   ARegistry.WriteBool(kHandlerApplyOutputParametersName, ApplyOutputParameters());
+  const TAsynchronousSettings settings = AsynchronousSettingsOf(*this);
+  const auto writeOrDelete = [&](std::string_view AName, bool AIsDefault, int32_t AValue) {
+    if (AIsDefault)
+      ARegistry.DeleteValue(AName);
+    else
+      ARegistry.WriteInteger(AName, AValue);
+  };
+  writeOrDelete(kHandlerAsynchronousName, !settings.Asynchronous, settings.Asynchronous ? 1 : 0);
+  writeOrDelete(kHandlerQueueCapacityName, settings.Capacity == kDefaultQueueCapacity, settings.Capacity);
+  writeOrDelete(kHandlerQueueFullPolicyName, settings.Policy == 0, settings.Policy);
 }
 
-// Both numbers must be there: a missing one stops the load after what came before.
+// Both numbers must be there: a missing one stops the load after what came before. The
+// settings of asynchronous writing may be missing (keys saved before they existed).
 void TQLXLoggerBaseOutputHandler::ReadValuesFromRegistry(TRegistry& ARegistry) {
   SetActive(ARegistry.ReadBool(kHandlerActiveName));
   SetApplyOutputParameters(ARegistry.ReadBool(kHandlerApplyOutputParametersName));
+  const auto read = [&](std::string_view AName, int32_t ADefault) {
+    return ARegistry.ValueExists(AName) ? ARegistry.ReadInteger(AName) : ADefault;
+  };
+  ApplyAsynchronousSettings(
+      *this, {read(kHandlerAsynchronousName, 0) != 0, read(kHandlerQueueCapacityName, kDefaultQueueCapacity),
+              read(kHandlerQueueFullPolicyName, 0)});
 }
 
 void TQLXLoggerCustomFileOutputHandler::WriteValuesToRegistry(TRegistry& ARegistry) {

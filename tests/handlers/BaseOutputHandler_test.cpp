@@ -158,7 +158,8 @@ TEST(BaseOutputHandler, PublishesItsSettingsInOrderWithTheirAccessors) {
     EXPECT_EQ(property->Visibility(), TMemberVisibility::mvPublished) << property->Name();
     names.push_back(property->Name());
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Active", "ApplyOutputParameters", "Name", "StripHtml"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Active", "ApplyOutputParameters", "Name", "StripHtml", "Asynchronous",
+                                             "QueueCapacity", "QueueFullPolicy"}));
   EXPECT_TRUE(type->InheritsFrom(TypeInfoOf<TPersistent>()));
 
   TProbeHandler handler;
@@ -172,6 +173,12 @@ TEST(BaseOutputHandler, PublishesItsSettingsInOrderWithTheirAccessors) {
   EXPECT_TRUE(handler.StripHtml());
   EXPECT_EQ(type->GetProperty("Name")->GetValue(&handler).AsType<std::string>(), "main");
   EXPECT_FALSE(type->GetProperty("StripHtml")->Default().AsType<bool>());
+  // Written by a stream only when they differ, so streams of synchronous handlers stay as
+  // they were.
+  EXPECT_FALSE(type->GetProperty("Asynchronous")->Default().AsType<bool>());
+  EXPECT_EQ(type->GetProperty("QueueCapacity")->Default().AsType<int32_t>(), 8192);
+  EXPECT_EQ(type->GetProperty("QueueFullPolicy")->Default().AsType<TQLXLoggerQueueFullPolicy>(),
+            TQLXLoggerQueueFullPolicy::qfpWait);
 }
 
 TEST(BaseOutputHandler, IsNotRegisteredByName) { EXPECT_EQ(GetClass("TQLXLoggerBaseOutputHandler"), nullptr); }

@@ -3,6 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +20,15 @@ namespace didu {
 class TIniFile;
 class TRegistry;
 class TStream;
+class TAsynchronousWriter;
+
+// What the gate of an asynchronous handler does with an entry when its queue is full:
+// wait for room (nothing is lost) or drop the entry and count it.
+enum class TQLXLoggerQueueFullPolicy : uint8_t { qfpWait, qfpDrop };
+
+// An error of an asynchronous handler's writing, which can no longer reach the logging
+// call; ASender is the handler. Called on the handler's writing thread.
+using TQLXLoggerHandlerErrorEvent = std::function<void(TObject* ASender, const std::exception& AError)>;
 
 class TQLXLoggerBaseOutputHandler : public TPersistent {
  public:
@@ -25,8 +39,30 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
 
   // The gate, called by the logger's dispatch for each entry: writes the entry through
   // LogOutput under the handler's lock when the handler is active and accepts the level.
-  // Errors of LogOutput pass on after the lock is released.
+  // Errors of LogOutput pass on after the lock is released. An asynchronous handler
+  // queues a copy of the entry instead and returns.
   void Log(const TQLXLoggerOutputInformation& AOutputInformation);
+
+  // Asynchronous writing: the gate queues a copy of each entry it accepts and one
+  // background thread of the handler writes what has queued up in batches (a file handler
+  // appends a whole batch with one write). Errors go to OnError and are counted; without
+  // OnError they go to the debug channel. Switching it off writes what is queued first.
+  bool Asynchronous() const noexcept { return FAsynchronous.load(std::memory_order_acquire); }
+  void SetAsynchronous(bool AValue);
+  // The most entries the queue holds (at least 1; EArgumentOutOfRangeException otherwise)
+  // and what a full queue does to the next entry.
+  int32_t QueueCapacity() const;
+  void SetQueueCapacity(int32_t AValue);
+  TQLXLoggerQueueFullPolicy QueueFullPolicy() const;
+  void SetQueueFullPolicy(TQLXLoggerQueueFullPolicy AValue);
+  // Returns once every entry queued before the call is written (or its error reported).
+  // Nothing to wait for when the handler writes synchronously.
+  void Flush();
+  // Entries dropped from a full queue (qfpDrop), and errors of asynchronous writing.
+  uint64_t DroppedEntries() const noexcept;
+  uint64_t WriteErrors() const noexcept;
+  // Set it before entries are logged asynchronously: it is read on the writing thread.
+  TQLXLoggerHandlerErrorEvent OnError;
 
   // Discards what the handler has written so far; the base has nothing to discard.
   virtual void Clear();
@@ -81,6 +117,13 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   virtual std::string DoStripHtml(std::string_view AValue) const;
   // Writes one entry; called only from Log, with the handler's lock held.
   virtual void LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) = 0;
+  // Writes entries an asynchronous gate queued, in order, with the handler's lock held;
+  // the base writes each through LogOutput.
+  virtual void LogOutputBatch(std::span<const TQLXLoggerOutputInformation> AEntries);
+  // Writes what is queued and ends the writing thread. The destructor of every class that
+  // overrides how entries are written calls it first, while the whole object still exists
+  // for the writing thread; the base's destructor is too late for that.
+  void FinishAsynchronousWriting() noexcept;
   // The lock Log holds around LogOutput. Subclasses take it to change what LogOutput
   // reads (a file name, say) while other threads may be writing.
   TCriticalSection& CriticalSection() const noexcept { return FCriticalSection; }
@@ -92,6 +135,15 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   std::atomic<bool> FApplyOutputParameters{true};
   std::atomic<TQLXLoggerLogLevelFilters> FLogLevelFilters{AllLogLevels};
   std::atomic<bool> FStripHtml{false};
+
+  void ReportWriteError(const std::exception& AError);
+
+  std::atomic<bool> FAsynchronous{false};
+  // Set by the base's destructor: what the writer still finds can no longer be written.
+  std::atomic<bool> FSubclassGone{false};
+  // The queue and thread of asynchronous writing; no thread runs before the first entry
+  // is queued.
+  std::unique_ptr<TAsynchronousWriter> FWriter;
 };
 
 using TQLXLoggerBaseOutputHandlerClass = TClass;

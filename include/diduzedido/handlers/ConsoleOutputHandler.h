@@ -14,6 +14,8 @@ class TQLXLoggerConsoleOutputHandler : public TQLXLoggerBaseOutputHandler {
  public:
   // Strips HTML mark-up by default: a debug monitor shows plain text.
   TQLXLoggerConsoleOutputHandler();
+  // Queued entries are written while the whole handler still exists.
+  ~TQLXLoggerConsoleOutputHandler() override { FinishAsynchronousWriting(); }
 
   // Hands one finished line to the debug-output channel, at the debug priority and
   // without the entry's fields. Override it to send the line elsewhere while keeping the

@@ -21,6 +21,8 @@ class TQLXLoggerCustomFileOutputHandler : public TQLXLoggerBaseOutputHandler {
   TQLXLoggerCustomFileOutputHandler();
   // Writes to exactly AFileName; an empty name makes the handler silent.
   explicit TQLXLoggerCustomFileOutputHandler(std::string AFileName);
+  // Queued entries are written while the whole handler still exists.
+  ~TQLXLoggerCustomFileOutputHandler() override { FinishAsynchronousWriting(); }
 
   // Deletes the output file if it exists, between two entries; the next entry creates it
   // anew. A missing file is no error; one that cannot be deleted raises EOSError with the
@@ -36,6 +38,8 @@ class TQLXLoggerCustomFileOutputHandler : public TQLXLoggerBaseOutputHandler {
   // with GetFileHead and the entry in it; raises EFCreateError / EFOpenError when the file
   // cannot be created or opened.
   void LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) override;
+  // All entries with one write, as for one entry.
+  void LogOutputBatch(std::span<const TQLXLoggerOutputInformation> AEntries) override;
 
   // The complete text of one entry, line end included.
   virtual std::string GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation) = 0;

@@ -18,6 +18,8 @@ class TQLXLoggerHtmlOutputHandler : public TQLXLoggerCustomFileOutputHandler {
   TQLXLoggerHtmlOutputHandler();
   // Writes to exactly AFileName; an empty name makes the handler silent.
   explicit TQLXLoggerHtmlOutputHandler(std::string AFileName);
+  // Queued entries are written while the whole handler still exists.
+  ~TQLXLoggerHtmlOutputHandler() override { FinishAsynchronousWriting(); }
 
   // How an entry is rendered: table rows (ohmTable, the default, member rows start hidden
   // and a click on their parent's row shows them; ohmTableFilter, all rows shown) or

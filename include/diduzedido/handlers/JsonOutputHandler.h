@@ -25,6 +25,8 @@ class TQLXLoggerJsonOutputHandler : public TQLXLoggerCustomFileOutputHandler {
   TQLXLoggerJsonOutputHandler();
   // Writes to exactly AFileName.
   explicit TQLXLoggerJsonOutputHandler(std::string AFileName);
+  // Queued entries are written while the whole handler still exists.
+  ~TQLXLoggerJsonOutputHandler() override { FinishAsynchronousWriting(); }
 
  protected:
   // The entry's JSON object followed by LF.

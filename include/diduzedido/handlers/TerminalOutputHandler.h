@@ -19,6 +19,8 @@ class TQLXLoggerTerminalOutputHandler : public TQLXLoggerBaseOutputHandler {
  public:
   // Standard error, automatic colour, HTML mark-up stripped.
   TQLXLoggerTerminalOutputHandler();
+  // Queued entries are written while the whole handler still exists.
+  ~TQLXLoggerTerminalOutputHandler() override { FinishAsynchronousWriting(); }
 
   bool UseStandardOutput() const noexcept { return FUseStandardOutput.load(std::memory_order_relaxed); }
   void SetUseStandardOutput(bool AValue) noexcept { FUseStandardOutput.store(AValue, std::memory_order_relaxed); }

@@ -15,6 +15,8 @@ class TQLXLoggerTextOutputHandler : public TQLXLoggerCustomFileOutputHandler {
   TQLXLoggerTextOutputHandler();
   // Writes to exactly AFileName and keeps HTML mark-up (StripHtml stays False).
   explicit TQLXLoggerTextOutputHandler(std::string AFileName);
+  // Queued entries are written while the whole handler still exists.
+  ~TQLXLoggerTextOutputHandler() override { FinishAsynchronousWriting(); }
 
  protected:
   // The entry's indented line, stripped when StripHtml is on, followed by CR LF.

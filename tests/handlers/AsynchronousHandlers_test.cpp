@@ -1,0 +1,253 @@
+// Handlers that write in the background: nothing lost, torn or reordered under load, errors
+// that reach OnError (or the debug channel) instead of the caller, the moments that flush
+// (Flush, unregistering, freeing, exit) and the settings in every store.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/handlers/TextOutputHandler.h>
+#include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Streams.h>
+
+#include "config/HookCountingLogger.h"
+#include "handlers/SampleEntry.h"
+#include "rtl/DebugOutput.h"
+#include "support/ScopedEnv.h"
+#include "support/Sanitizers.h"
+#include "support/ScratchDir.h"
+
+namespace didu {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::SampleEntry;
+using testing::SampleLine;
+using testing::THookCountingLogger;
+using testing::TScopedEnv;
+using testing::TScratchDir;
+using testing::WriteFileBytes;
+
+std::vector<std::string> Lines(const std::string& AText) {
+  std::vector<std::string> lines;
+  std::istringstream stream(AText);
+  for (std::string line; std::getline(stream, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::unique_ptr<TQLXLoggerTextOutputHandler> AsynchronousTextHandler(const std::string& AFileName) {
+  auto handler = std::make_unique<TQLXLoggerTextOutputHandler>(AFileName);
+  handler->SetAsynchronous(true);
+  return handler;
+}
+
+class AsynchronousHandlerTest : public ::testing::Test {
+ protected:
+  TScratchDir FDir;
+  std::string FName = FDir.File("out.log");
+};
+
+// Every line once, whole, and each thread's lines in the order it logged them.
+TEST_F(AsynchronousHandlerTest, ManyThreadsLoseTearAndReorderNothing) {
+  constexpr int kThreads = 8;
+  constexpr int kEntriesEach = 100000;
+  auto handler = AsynchronousTextHandler(FName);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&handler, t] {
+      TQLXLoggerOutputInformation entry = SampleEntry("");
+      for (int i = 0; i < kEntriesEach; ++i) {
+        entry.ValueOutput = "[Value: " + std::to_string(t) + " " + std::to_string(i) + "]";
+        handler->Log(entry);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  handler->Flush();
+  EXPECT_EQ(handler->WriteErrors(), 0u);
+
+  std::vector<int> next(kThreads, 0);
+  size_t count = 0;
+  for (const std::string& line : Lines(ReadFileBytes(FName))) {
+    int thread = -1, index = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "[2024-05-06 07:08:09][Debug][Value: %d %d][Type: string]", &thread, &index),
+              2)
+        << line;
+    ASSERT_EQ(line, SampleLine(std::to_string(thread) + " " + std::to_string(index)));
+    ASSERT_EQ(index, next[static_cast<size_t>(thread)]) << "thread " << thread << " out of order";
+    ++next[static_cast<size_t>(thread)];
+    ++count;
+  }
+  EXPECT_EQ(count, static_cast<size_t>(kThreads) * kEntriesEach);
+}
+
+// The error of a write can no longer reach the logging call: it reaches OnError with the
+// file and the reason, is counted, and the handler goes on.
+TEST_F(AsynchronousHandlerTest, WriteErrorsReachOnErrorWithTheFileAndTheReason) {
+  struct TCase {
+    const char* Label;
+    std::string FileName;
+    std::string Reason;
+  };
+  const std::vector<TCase> cases = {
+      {"missing folder", FDir.File("missing/out.log"), "No such file or directory"},
+      {"full disk", "/dev/full", "No space left on device"},
+  };
+  for (const TCase& failing : cases) {
+    SCOPED_TRACE(failing.Label);
+    auto handler = AsynchronousTextHandler(failing.FileName);
+    std::mutex lock;
+    std::vector<std::string> errors;
+    handler->OnError = [&](TObject* ASender, const std::exception& AError) {
+      EXPECT_EQ(ASender, handler.get());
+      const std::lock_guard guard(lock);
+      errors.emplace_back(AError.what());
+    };
+    EXPECT_NO_THROW(handler->Log(SampleEntry("lost")));
+    handler->Flush();
+    EXPECT_EQ(handler->WriteErrors(), 1u);
+    const std::lock_guard guard(lock);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(failing.FileName), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(failing.Reason), std::string::npos) << errors[0];
+  }
+}
+
+TEST_F(AsynchronousHandlerTest, WithoutOnErrorTheErrorGoesToTheDebugChannel) {
+  std::mutex lock;
+  std::string reported;
+  TScopedDebugOutputSink sink{[&](std::string_view AText) {
+    const std::lock_guard guard(lock);
+    reported += AText;
+  }};
+  auto handler = AsynchronousTextHandler(FDir.File("missing/out.log"));
+  handler->Log(SampleEntry("lost"));
+  handler->Flush();
+  const std::lock_guard guard(lock);
+  EXPECT_NE(reported.find("TQLXLoggerTextOutputHandler: "), std::string::npos) << reported;
+  EXPECT_NE(reported.find("missing/out.log"), std::string::npos) << reported;
+}
+
+// Each way a handler leaves writes what it had accepted.
+TEST_F(AsynchronousHandlerTest, UnregisteringFreeingAndSwitchingOffWriteWhatWasAccepted) {
+  const auto logTen = [](TQLXLoggerBaseOutputHandler& AHandler) {
+    for (int i = 0; i < 10; ++i) AHandler.Log(SampleEntry(std::to_string(i)));
+  };
+  {
+    auto handler = AsynchronousTextHandler(FDir.File("freed.log"));
+    logTen(*handler);
+  }
+  EXPECT_EQ(Lines(ReadFileBytes(FDir.File("freed.log"))).size(), 10u);
+
+  auto unregistered = AsynchronousTextHandler(FDir.File("unregistered.log"));
+  {
+    TQLXCustomLogger logger;
+    logger.RegisterOutputHandler(unregistered.get());
+    logTen(*unregistered);
+    logger.UnregisterOutputHandler(unregistered.get());
+    EXPECT_EQ(Lines(ReadFileBytes(FDir.File("unregistered.log"))).size(), 10u);
+  }
+
+  auto switched = AsynchronousTextHandler(FDir.File("switched.log"));
+  logTen(*switched);
+  switched->SetAsynchronous(false);
+  switched->Log(SampleEntry("synchronous"));
+  const std::vector<std::string> lines = Lines(ReadFileBytes(FDir.File("switched.log")));
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines.back(), SampleLine("synchronous"));
+}
+
+// A handler that is never freed is written out by exit(), and a forked child writes its
+// own entries only, through a writer of its own.
+TEST_F(AsynchronousHandlerTest, ExitWritesWhatIsQueuedAndAForkedChildStartsEmpty) {
+  if (testing::kThreadSanitizer) GTEST_SKIP() << "the child's writer would start a thread, which ThreadSanitizer ends";
+  auto* leaked = AsynchronousTextHandler(FName).release();
+  leaked->Log(SampleEntry("parent"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int i = 0; i < 1000; ++i) leaked->Log(SampleEntry("child"));
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  leaked->Flush();
+  const std::vector<std::string> lines = Lines(ReadFileBytes(FName));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), SampleLine("child")), 1000);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), SampleLine("parent")), 1);
+  delete leaked;
+}
+
+// ---- Settings
+
+TEST_F(AsynchronousHandlerTest, BadSettingsAreRefused) {
+  TQLXLoggerTextOutputHandler handler(FName);
+  EXPECT_THROW(handler.SetQueueCapacity(0), EArgumentOutOfRangeException);
+  EXPECT_EQ(handler.QueueCapacity(), 8192);
+}
+
+// Saved and loaded by every store; a synchronous handler with the defaults stores nothing
+// new, so files saved before stay as they are.
+TEST_F(AsynchronousHandlerTest, EveryStoreKeepsTheSettingsAndDefaultsAddNothing) {
+  TScopedEnv registryStore{"DIDU_REGISTRY_PATH", FDir.File("registry.sqlite3")};
+  const std::string ini = FDir.File("logger.ini");
+  TQLXLoggerTextOutputHandler plain(FName);
+  plain.SaveConfigurationToFile(ini, "Handler");
+  EXPECT_EQ(ReadFileBytes(ini).find("Asynchronous"), std::string::npos) << ReadFileBytes(ini);
+
+  TQLXLoggerTextOutputHandler saved(FName);
+  saved.SetQueueCapacity(16);
+  saved.SetQueueFullPolicy(TQLXLoggerQueueFullPolicy::qfpDrop);
+  saved.SetAsynchronous(true);
+  TMemoryStream stream;
+  saved.SaveConfigurationToFile(ini, "Handler");
+  saved.SaveConfigurationToRegistry("Vendor\\App");
+  saved.SaveConfigurationToStream(stream);
+  stream.SetPosition(0);
+
+  const auto expectSaved = [](const TQLXLoggerTextOutputHandler& ALoaded) {
+    EXPECT_TRUE(ALoaded.Asynchronous());
+    EXPECT_EQ(ALoaded.QueueCapacity(), 16);
+    EXPECT_EQ(ALoaded.QueueFullPolicy(), TQLXLoggerQueueFullPolicy::qfpDrop);
+  };
+  TQLXLoggerTextOutputHandler fromIni(FName), fromRegistry(FName), fromStream(FName);
+  fromIni.LoadConfigurationFromFile(ini, "Handler");
+  fromRegistry.LoadConfigurationFromRegistry("Vendor\\App");
+  fromStream.LoadConfigurationFromStream(stream);
+  expectSaved(fromIni);
+  expectSaved(fromRegistry);
+  expectSaved(fromStream);
+
+  // Back to the defaults: the keys go again.
+  plain.SaveConfigurationToFile(ini, "Handler");
+  EXPECT_EQ(ReadFileBytes(ini).find("Asynchronous"), std::string::npos) << ReadFileBytes(ini);
+  EXPECT_EQ(ReadFileBytes(ini).find("QueueCapacity"), std::string::npos) << ReadFileBytes(ini);
+}
+
+TEST_F(AsynchronousHandlerTest, AnUnusableStoredCapacityOrPolicyReadsAsTheDefault) {
+  const std::string ini = FDir.File("logger.ini");
+  WriteFileBytes(ini, "[Handler.TQLXLoggerTextOutputHandler]\r\nAsynchronous=1\r\nQueueCapacity=-5\r\nQueueFullPolicy=9\r\n");
+  TQLXLoggerTextOutputHandler loaded(FName);
+  loaded.LoadConfigurationFromFile(ini, "Handler");
+  EXPECT_TRUE(loaded.Asynchronous());
+  EXPECT_EQ(loaded.QueueCapacity(), 8192);
+  EXPECT_EQ(loaded.QueueFullPolicy(), TQLXLoggerQueueFullPolicy::qfpWait);
+}
+
+}  // namespace
+}  // namespace didu
