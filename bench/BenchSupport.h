@@ -74,6 +74,17 @@ inline void ReportAllocations(benchmark::State& AState, uint64_t ABefore, double
   AState.counters["allocs/entry"] = benchmark::Counter(static_cast<double>(AllocationCount() - ABefore) / entries);
 }
 
+// Times Debug(kText) through AHandler alone, after one entry that opens the way (a file
+// created, a thread started).
+inline void TimeDebugEntries(benchmark::State& AState, TQLXLoggerBaseOutputHandler& AHandler) {
+  TQLXCustomLogger logger;
+  UseOnly(logger, AHandler);
+  logger.Debug(kText);
+  const uint64_t before = AllocationCount();
+  for (auto _ : AState) logger.Debug(kText);
+  ReportAllocations(AState, before);
+}
+
 // A handler's line of the rendered entry alone (THandlerLine a TInMemory).
 template <class THandlerLine>
 void BM_LineIntoMemory(benchmark::State& AState) {

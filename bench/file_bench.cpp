@@ -1,8 +1,9 @@
 // One plain entry into a file on local disk: through the text handler, against the floor
 // of one open per entry (a bare loop that opens with O_APPEND, writes the same bytes and
 // closes; again with the shared lock that tells a writer whether another process holds the
-// file exclusively) and against spdlog's basic file sink flushing every entry. The text handler runs
-// once on an empty file and once on a file already holding a million lines.
+// file exclusively) and against spdlog's basic file sink, flushing every entry and not.
+// The text handler runs once on an empty file and once on a file already holding a
+// million lines.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -58,14 +59,9 @@ void Prefill(const std::string& APath, const std::string& ALine, int64_t ALines)
 void BM_PlainEntryToTextFile(benchmark::State& AState) {
   TScratchFile file;
   Prefill(file.Path(), EntryBytes(), AState.range(0));
-  TQLXCustomLogger logger;
   TQLXLoggerTextOutputHandler handler(file.Path());
   handler.SetStripHtml(true);
-  UseOnly(logger, handler);
-  logger.Debug(kText);
-  const uint64_t before = AllocationCount();
-  for (auto _ : AState) logger.Debug(kText);
-  ReportAllocations(AState, before);
+  TimeDebugEntries(AState, handler);
 }
 BENCHMARK(BM_PlainEntryToTextFile)->ArgName("lines")->Arg(0)->Arg(1'000'000);
 
@@ -83,14 +79,29 @@ void BM_BareOpenLockAppendClose(benchmark::State& AState) {
 }
 BENCHMARK(BM_BareOpenLockAppendClose);
 
-void BM_SpdlogFileFlushEveryEntry(benchmark::State& AState) {
-  TScratchFile file;
-  spdlog::logger logger("bench-file", std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.Path()));
+// spdlog's basic file sink (kept open) with the pattern of the text handler's line.
+spdlog::logger SpdlogFileLogger(const std::string& APath) {
+  spdlog::logger logger("bench-file", std::make_shared<spdlog::sinks::basic_file_sink_mt>(APath));
   logger.set_pattern("[%x %X][%l][Value: %v][Type: string]");
   logger.set_level(spdlog::level::trace);
+  return logger;
+}
+
+void BM_SpdlogFileFlushEveryEntry(benchmark::State& AState) {
+  TScratchFile file;
+  spdlog::logger logger = SpdlogFileLogger(file.Path());
   logger.flush_on(spdlog::level::trace);
   for (auto _ : AState) logger.debug(kText);
 }
 BENCHMARK(BM_SpdlogFileFlushEveryEntry);
+
+// Its usual use: no flush per entry, the buffered bytes written as the buffer fills.
+void BM_SpdlogBasicFileSink(benchmark::State& AState) {
+  TScratchFile file;
+  spdlog::logger logger = SpdlogFileLogger(file.Path());
+  for (auto _ : AState) logger.debug(kText);
+  logger.flush();
+}
+BENCHMARK(BM_SpdlogBasicFileSink);
 
 }  // namespace

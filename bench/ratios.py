@@ -34,6 +34,9 @@ def main():
     def ns(name):
         return m[name]["cpu_time"]  # every benchmark reports in nanoseconds
 
+    def per_second(name):
+        return m[name]["items_per_second"]
+
     def per_byte(name):
         return 1.0 / m[name]["bytes_per_second"]
 
@@ -72,6 +75,16 @@ def main():
          ns("BM_PlainEntryToTerminalHandler/pipe:0/colour:1") / ns("BM_BareWriteToDevNull"), "(shown)"),
         ("8. HTML handler row / text handler line, both without the logger",
          ns("BM_HtmlHandlerRowIntoMemory") / ns("BM_TextHandlerLineIntoMemory"), "(shown)"),
+        ("9. asynchronous text-file entry, cost to the caller / spdlog basic file sink",
+         ns("BM_AsynchronousTextFileEntry") / ns("BM_SpdlogBasicFileSink"), "<= 1.5"),
+        ("9. text-file throughput, 1 thread: asynchronous / synchronous",
+         per_second("BM_TextFileThroughput/async:1/threads:1/real_time")
+         / per_second("BM_TextFileThroughput/async:0/threads:1/real_time"), ">= 10"),
+        ("9. text-file throughput, 8 threads: asynchronous / synchronous",
+         per_second("BM_TextFileThroughput/async:1/threads:8/real_time")
+         / per_second("BM_TextFileThroughput/async:0/threads:8/real_time"), ">= 10"),
+        ("9. allocations per asynchronous text-file entry", m["BM_AsynchronousTextFileEntry"]["allocs/entry"],
+         "(shown)"),
     ]
     print(f"Medians of {repetitions} runs, CPU time.\n")
     print("| figure | measured | target |")
