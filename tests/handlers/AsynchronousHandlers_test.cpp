@@ -24,8 +24,8 @@
 #include "config/HookCountingLogger.h"
 #include "handlers/SampleEntry.h"
 #include "rtl/DebugOutput.h"
-#include "support/ScopedEnv.h"
 #include "support/Sanitizers.h"
+#include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
 
 namespace didu {
@@ -84,8 +84,7 @@ TEST_F(AsynchronousHandlerTest, ManyThreadsLoseTearAndReorderNothing) {
   size_t count = 0;
   for (const std::string& line : Lines(ReadFileBytes(FName))) {
     int thread = -1, index = -1;
-    ASSERT_EQ(std::sscanf(line.c_str(), "[2024-05-06 07:08:09][Debug][Value: %d %d][Type: string]", &thread, &index),
-              2)
+    ASSERT_EQ(std::sscanf(line.c_str(), "[2024-05-06 07:08:09][Debug][Value: %d %d][Type: string]", &thread, &index), 2)
         << line;
     ASSERT_EQ(line, SampleLine(std::to_string(thread) + " " + std::to_string(index)));
     ASSERT_EQ(index, next[static_cast<size_t>(thread)]) << "thread " << thread << " out of order";
@@ -241,7 +240,8 @@ TEST_F(AsynchronousHandlerTest, EveryStoreKeepsTheSettingsAndDefaultsAddNothing)
 
 TEST_F(AsynchronousHandlerTest, AnUnusableStoredCapacityOrPolicyReadsAsTheDefault) {
   const std::string ini = FDir.File("logger.ini");
-  WriteFileBytes(ini, "[Handler.TQLXLoggerTextOutputHandler]\r\nAsynchronous=1\r\nQueueCapacity=-5\r\nQueueFullPolicy=9\r\n");
+  WriteFileBytes(
+      ini, "[Handler.TQLXLoggerTextOutputHandler]\r\nAsynchronous=1\r\nQueueCapacity=-5\r\nQueueFullPolicy=9\r\n");
   TQLXLoggerTextOutputHandler loaded(FName);
   loaded.LoadConfigurationFromFile(ini, "Handler");
   EXPECT_TRUE(loaded.Asynchronous());
