@@ -5,4 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIDU_WERROR=ON "$@"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+# A test that hangs fails after ten minutes instead of holding the job up.
+ctest --test-dir build --output-on-failure --timeout 600 -j"$(nproc)"

@@ -43,7 +43,7 @@ asan() {
   # other tests already walk under AddressSanitizer.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$jobs" -E '^(SharedHandlerTest|ConcurrentProcessesTest)\.'
+    ctest --test-dir build-asan --output-on-failure --timeout 600 -j"$jobs" -E '^(SharedHandlerTest|ConcurrentProcessesTest)\.'
 }
 
 tsan() {

@@ -171,11 +171,15 @@ TEST_F(AsynchronousHandlerTest, UnregisteringFreeingAndSwitchingOffWriteWhatWasA
 }
 
 // A handler that is never freed is written out by exit(), and a forked child writes its
-// own entries only, through a writer of its own.
+// own entries only, through a writer of its own (the queue a child inherits empty is the
+// writer's own test).
 TEST_F(AsynchronousHandlerTest, ExitWritesWhatIsQueuedAndAForkedChildStartsEmpty) {
   if (testing::kThreadSanitizer) GTEST_SKIP() << "the child's writer would start a thread, which ThreadSanitizer ends";
   auto* leaked = AsynchronousTextHandler(FName).release();
   leaked->Log(SampleEntry("parent"));
+  // The writer's thread must not be inside malloc at the fork: a sanitizer's allocator,
+  // unlike the C library's, may then stay locked for good in the child.
+  leaked->Flush();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
