@@ -40,10 +40,13 @@ asan() {
     -DDIDU_WERROR=ON
   # The load tests (many threads or processes through one handler) are left to the unit and
   # ThreadSanitizer stages: here they would take a third of the stage to repeat paths the
-  # other tests already walk under AddressSanitizer.
+  # other tests already walk under AddressSanitizer. So is the test that forks while other
+  # threads allocate: this toolchain's sanitizer allocator, unlike the C library's, is not
+  # made safe across fork(), and a child may find it locked for good.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure --timeout 600 -j"$jobs" -E '^(SharedHandlerTest|ConcurrentProcessesTest)\.'
+    ctest --test-dir build-asan --output-on-failure --timeout 600 -j"$jobs" \
+      -E '^(SharedHandlerTest|ConcurrentProcessesTest)\.|^DebugOutputChannel\.ChildrenForkedWhileThreadsLogCanLogThemselves$'
 }
 
 tsan() {
