@@ -141,4 +141,6 @@ function(didu_add_resources target name file)
     COMMENT "Embedding resource ${name} from ${file}"
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
+  # Every embedded resource names its data alike, so none may share a unity batch.
+  set_source_files_properties("${output}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

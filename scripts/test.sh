@@ -33,11 +33,16 @@ unit() {
   build/bench/didu_bench --benchmark_min_time=0.01 --benchmark_filter='Entry|Object|Bare|Handler|/bytes:1024$' >/dev/null
 }
 
+# The sanitizer builds compile in unity batches: most of a test file's compile time is the
+# templates it shares with its neighbours, so batches build in well under half the time. The
+# unit stage still compiles every file on its own, which keeps each file's includes honest.
+unity=(-DCMAKE_UNITY_BUILD=ON)
+
 asan() {
   # Line tables are all a sanitizer report needs, and they build much faster than full
   # debug information.
   scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DDIDU_SANITIZE=ON \
-    -DDIDU_WERROR=ON
+    -DDIDU_WERROR=ON "${unity[@]}"
   # The load tests (many threads or processes through one handler) are left to the unit and
   # ThreadSanitizer stages: here they would take a third of the stage to repeat paths the
   # other tests already walk under AddressSanitizer. So is the test that forks while other
@@ -55,7 +60,8 @@ tsan() {
   local tests=(didu_stress_tests didu_core_tests didu_handlers_tests)
   # -O1 with line tables: what ThreadSanitizer needs, at a fraction of -O2 -g's build time.
   DIDU_BUILD_TARGETS="${tests[*]}" scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-    -DDIDU_SANITIZE_THREAD=ON -DDIDU_BUILD_VCL=OFF -DDIDU_BUILD_APP=OFF -DDIDU_BUILD_TOOLS=OFF -DDIDU_WERROR=ON
+    -DDIDU_SANITIZE_THREAD=ON -DDIDU_BUILD_VCL=OFF -DDIDU_BUILD_APP=OFF -DDIDU_BUILD_TOOLS=OFF -DDIDU_WERROR=ON \
+    "${unity[@]}"
   for test in "${tests[@]}"; do
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build-tsan/tests/$test" --gtest_brief=1
   done

@@ -33,7 +33,7 @@ using testing::THookCountingLogger;
 using testing::TScopedEnv;
 using testing::TScratchDir;
 using testing::WriteFileBytes;
-using TMode = TQLXLoggerHTMLOutputHandlerMode;
+using THtmlMode = TQLXLoggerHTMLOutputHandlerMode;
 
 // A 24 x 16 chequered PNG picture as the format language writes one asked for in
 // hexadecimal.
@@ -66,7 +66,7 @@ class HtmlOutputHandlerTest : public ::testing::Test {
 TEST_F(HtmlOutputHandlerTest, TheParameterlessHandlerWritesTableRowsToTheExecutablesPageInDocuments) {
   TQLXLoggerHtmlOutputHandler handler;
   EXPECT_EQ(handler.FileName(), FDir.File("didu_handlers_tests.html"));
-  EXPECT_EQ(handler.Mode(), TMode::ohmTable);
+  EXPECT_EQ(handler.Mode(), THtmlMode::ohmTable);
   EXPECT_TRUE(handler.ApplyOutputParameters());
 }
 
@@ -78,8 +78,8 @@ TEST_F(HtmlOutputHandlerTest, ThePageStartsWithItsHeadOnceAndEveryEntryIsOneClos
   handler.Log(second);
   const std::string expected =
       TQLXLoggerHtmlOutputHandler::PageHead("out") +
-      TQLXLoggerUtils::GetHTMLFormattedMessage(first, TMode::ohmTable, true, false, false) + "</tr>\r\n" +
-      TQLXLoggerUtils::GetHTMLFormattedMessage(second, TMode::ohmTable, true, false, true) + "</tr>\r\n";
+      TQLXLoggerUtils::GetHTMLFormattedMessage(first, THtmlMode::ohmTable, true, false, false) + "</tr>\r\n" +
+      TQLXLoggerUtils::GetHTMLFormattedMessage(second, THtmlMode::ohmTable, true, false, true) + "</tr>\r\n";
   EXPECT_EQ(ReadFileBytes(FName), expected);
 }
 
@@ -94,12 +94,12 @@ TEST_F(HtmlOutputHandlerTest, TheHeadDefinesWhatTheFragmentsUseAndEscapesTheTitl
 
 TEST_F(HtmlOutputHandlerTest, PlainBlocksAreWrappedInRowsOfTheSameTable) {
   TQLXLoggerHtmlOutputHandler handler(FName);
-  handler.SetMode(TMode::ohmPlain);
+  handler.SetMode(THtmlMode::ohmPlain);
   handler.Log(SampleEntry("x"));
   const std::string page = ReadFileBytes(FName);
   EXPECT_EQ(page.substr(TQLXLoggerHtmlOutputHandler::PageHead("out").size()),
             "<tr><td colspan='9'>" +
-                TQLXLoggerUtils::GetHTMLFormattedMessage(SampleEntry("x"), TMode::ohmPlain, true, false, false) +
+                TQLXLoggerUtils::GetHTMLFormattedMessage(SampleEntry("x"), THtmlMode::ohmPlain, true, false, false) +
                 "</td></tr>\r\n");
 }
 
@@ -116,8 +116,8 @@ TEST_F(HtmlOutputHandlerTest, StrippingTakesTheEntrysOwnMarkupOutButKeepsThePict
 
 TEST_F(HtmlOutputHandlerTest, AnUnknownModeIsRefused) {
   TQLXLoggerHtmlOutputHandler handler(FName);
-  EXPECT_THROW(handler.SetMode(static_cast<TMode>(3)), EArgumentException);
-  EXPECT_EQ(handler.Mode(), TMode::ohmTable);
+  EXPECT_THROW(handler.SetMode(static_cast<THtmlMode>(3)), EArgumentException);
+  EXPECT_EQ(handler.Mode(), THtmlMode::ohmTable);
 }
 
 TEST_F(HtmlOutputHandlerTest, AClearedPageStartsAgainWithItsHead) {
@@ -197,7 +197,7 @@ TEST_F(HtmlOutputHandlerTest, AnIniFileRecreatesTheManagedHandlerWithItsSettings
   const std::string ini = FDir.File("logger.ini");
   THookCountingLogger logger;
   auto owned = std::make_unique<TQLXLoggerHtmlOutputHandler>(FName);
-  owned->SetMode(TMode::ohmTableFilter);
+  owned->SetMode(THtmlMode::ohmTableFilter);
   owned->SetApplyOutputParameters(false);
   logger.RegisterManagedOutputHandler(std::move(owned));
   logger.SaveConfigurationToFile(ini);
@@ -211,7 +211,7 @@ TEST_F(HtmlOutputHandlerTest, AnIniFileRecreatesTheManagedHandlerWithItsSettings
   const auto* loaded = dynamic_cast<const TQLXLoggerHtmlOutputHandler*>(handlers[2].get());
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->FileName(), FName);
-  EXPECT_EQ(loaded->Mode(), TMode::ohmTableFilter);
+  EXPECT_EQ(loaded->Mode(), THtmlMode::ohmTableFilter);
   EXPECT_FALSE(loaded->ApplyOutputParameters());
 }
 
@@ -223,29 +223,29 @@ TEST_F(HtmlOutputHandlerTest, AnIniModeOutsideTheRangeReadsAsTheDefault) {
   logger.LoadConfigurationFromFile(nullptr, ini);
   const auto* loaded = dynamic_cast<const TQLXLoggerHtmlOutputHandler*>(logger.ManagedOutputHandlers().back().get());
   ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(loaded->Mode(), TMode::ohmTable);
+  EXPECT_EQ(loaded->Mode(), THtmlMode::ohmTable);
 }
 
 TEST_F(HtmlOutputHandlerTest, TheComponentStreamKeepsTheModeByName) {
   TQLXLoggerHtmlOutputHandler saved(FName);
-  saved.SetMode(TMode::ohmPlain);
+  saved.SetMode(THtmlMode::ohmPlain);
   TMemoryStream stream;
   saved.SaveConfigurationToStream(stream);
   stream.SetPosition(0);
   TQLXLoggerHtmlOutputHandler loaded(FDir.File("other.html"));
   loaded.LoadConfigurationFromStream(stream);
-  EXPECT_EQ(loaded.Mode(), TMode::ohmPlain);
+  EXPECT_EQ(loaded.Mode(), THtmlMode::ohmPlain);
   EXPECT_EQ(loaded.FileName(), FName);
 }
 
 TEST_F(HtmlOutputHandlerTest, TheRegistryKeepsTheMode) {
   TScopedEnv store{"DIDU_REGISTRY_PATH", FDir.File("registry.sqlite3")};
   TQLXLoggerHtmlOutputHandler saved(FName);
-  saved.SetMode(TMode::ohmTableFilter);
+  saved.SetMode(THtmlMode::ohmTableFilter);
   saved.SaveConfigurationToRegistry("Vendor\\App");
   TQLXLoggerHtmlOutputHandler loaded(FDir.File("other.html"));
   loaded.LoadConfigurationFromRegistry("Vendor\\App");
-  EXPECT_EQ(loaded.Mode(), TMode::ohmTableFilter);
+  EXPECT_EQ(loaded.Mode(), THtmlMode::ohmTableFilter);
   EXPECT_EQ(loaded.FileName(), FName);
 }
 

@@ -17,11 +17,13 @@
 #include <diduzedido/rtl/Exceptions.h>
 
 #include "support/ForkedChildren.h"
+#include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
 
 namespace didu {
 namespace {
 
+using testing::TScopedEnv;
 using testing::TScratchDir;
 using testing::WriteFileBytes;
 using Strings = std::vector<std::string>;
@@ -43,20 +45,6 @@ std::string RegistryErrorOf(TAction&& AAction) {
   }
   return "<no exception>";
 }
-
-// Sets an environment variable for the life of the object.
-class TScopedEnv {
- public:
-  TScopedEnv(const char* AName, const char* AValue) : FName(AName) {
-    if (const char* old = std::getenv(AName)) FOld = old;
-    AValue != nullptr ? ::setenv(AName, AValue, 1) : ::unsetenv(AName);
-  }
-  ~TScopedEnv() { FOld ? ::setenv(FName, FOld->c_str(), 1) : ::unsetenv(FName); }
-
- private:
-  const char* FName;
-  std::optional<std::string> FOld;
-};
 
 TEST_F(RegistryTest, TypedValuesRoundTrip) {
   ASSERT_TRUE(FRegistry.OpenKey("\\SOFTWARE\\zezederovod\\diduzedido\\Project1.exe\\", true));
@@ -377,7 +365,7 @@ TEST(RegistryStorePath, EnvironmentOverridesTheDefault) {
   TScopedEnv noStore("DIDU_REGISTRY_PATH", "");
   TScopedEnv config("XDG_CONFIG_HOME", "/somewhere/config");
   EXPECT_EQ(TRegistry::DefaultStorePath(), "/somewhere/config/diduzedido/registry.sqlite3");
-  TScopedEnv noConfig("XDG_CONFIG_HOME", nullptr);
+  TScopedEnv noConfig("XDG_CONFIG_HOME", std::nullopt);
   TScopedEnv home("HOME", "/home/someone");
   EXPECT_EQ(TRegistry::DefaultStorePath(), "/home/someone/.config/diduzedido/registry.sqlite3");
 }

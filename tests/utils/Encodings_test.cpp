@@ -150,7 +150,7 @@ TEST(Base64, DecodesBlanksAndMissingPaddingLeniently) {
       {"\t\n ", ""},
   };
   for (const auto& [encoded, plain] : cases)
-    EXPECT_EQ(TQLXLoggerUtils::Decode64String(encoded), plain) << testing::PrintToString(std::string(encoded));
+    EXPECT_EQ(TQLXLoggerUtils::Decode64String(encoded), plain) << ::testing::PrintToString(std::string(encoded));
 }
 
 TEST(Base64, RefusesMalformedTextNamingThePosition) {
@@ -170,7 +170,7 @@ TEST(Base64, RefusesMalformedTextNamingThePosition) {
       {"Zg==Zg==", "Invalid base64 text at position 5: text after the padding"},
   };
   for (const auto& [encoded, message] : cases)
-    EXPECT_EQ(Base64ErrorOf(encoded), message) << testing::PrintToString(std::string(encoded));
+    EXPECT_EQ(Base64ErrorOf(encoded), message) << ::testing::PrintToString(std::string(encoded));
 }
 
 TEST(Base64, StringFormsUseOneByteForEachUtf16Unit) {

@@ -52,7 +52,7 @@ constexpr TStripCase kStripCases[] = {
 
 TEST(StripHTML, GivesThePlainText) {
   for (const auto& [input, expected] : kStripCases) {
-    SCOPED_TRACE(testing::Message() << "input: " << testing::PrintToString(std::string(input)));
+    SCOPED_TRACE(::testing::Message() << "input: " << ::testing::PrintToString(std::string(input)));
     EXPECT_EQ(TQLXLoggerUtils::StripHTML(input), expected);
     EXPECT_EQ(reference::StripHTML(input), expected);
   }
@@ -74,7 +74,7 @@ TEST(StripHTML, AgreesWithTheStepByStepAlgorithmOnRandomText) {
   for (int round = 0; round < 6000; ++round) {
     const std::string text = RandomText(generator, round % 3 == 2 ? kEntityAlphabet : kMarkupAlphabet, 48);
     ASSERT_EQ(TQLXLoggerUtils::StripHTML(text), reference::StripHTML(text))
-        << "input: " << testing::PrintToString(text);
+        << "input: " << ::testing::PrintToString(text);
   }
 }
 
@@ -89,7 +89,7 @@ TEST(StripHTML, AgreesWithTheStepByStepAlgorithmOnGluedFragments) {
     std::string text;
     for (size_t n = count(generator); n > 0; --n) text += kFragments[pick(generator)];
     ASSERT_EQ(TQLXLoggerUtils::StripHTML(text), reference::StripHTML(text))
-        << "input: " << testing::PrintToString(text);
+        << "input: " << ::testing::PrintToString(text);
   }
 }
 
