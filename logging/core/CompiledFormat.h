@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <diduzedido/core/FormatLanguage.h>
 
 namespace didu {
 
@@ -67,6 +70,11 @@ class TCompiledFormat {
   std::string_view FLiteralAfter;
   size_t FLiteralSize = 0;
 };
+
+// Appends AFormat rendered with AValues, each tag taking the next value: the walk behind
+// every render of the tag language.
+void AppendCompiledFormat(std::string& AOutput, const TCompiledFormat& AFormat, std::span<const TValue> AValues,
+                          TFormatHost& AHost);
 
 // The compiled form of a format, from a cache of the calling thread (no lock), for the
 // duration of one render: while any use is alive on a thread, that thread's cache keeps

@@ -42,7 +42,8 @@ bool TQLXCustomLogger::IsTimerRunning() const { return TQLXLoggerUtils::IsTimerR
 
 int64_t TQLXCustomLogger::GetTimer(bool ALogResult, TQLXLoggerTimerMode AMode, std::string_view AFormat) {
   const int64_t value = TQLXLoggerUtils::GetTimer(AMode);
-  LogDiagnostic(ALogResult, AFormat, DefaultTimerFormat(AMode), {TValue(value)});
+  // Every entry reads the timer without logging it: that path must not build a value array.
+  if (ALogResult) LogDiagnostic(true, AFormat, DefaultTimerFormat(AMode), {TValue(value)});
   return value;
 }
 

@@ -41,19 +41,23 @@ void AppendOutputFormat(std::string& AOutput, std::string_view AFormat, std::spa
     return;
   }
   const TCompiledFormatUse compiled(AFormat);
-  static TImmortal<const TValue> kEmptyValue;
+  AppendCompiledFormat(AOutput, *compiled, AValues, AHost);
+}
 
-  AOutput.reserve(AOutput.size() + compiled->LiteralSize() +
-                  kReservePerTag * std::min<size_t>(compiled->Tags().size(), 16));
+void AppendCompiledFormat(std::string& AOutput, const TCompiledFormat& AFormat, std::span<const TValue> AValues,
+                          TFormatHost& AHost) {
+  static TImmortal<const TValue> kEmptyValue;
+  AOutput.reserve(AOutput.size() + AFormat.LiteralSize() +
+                  kReservePerTag * std::min<size_t>(AFormat.Tags().size(), 16));
   // Every tag takes the next value, so the cursor is the tag's index.
   size_t cursor = 0;
-  for (const TCompiledTag& tag : compiled->Tags()) {
+  for (const TCompiledTag& tag : AFormat.Tags()) {
     AOutput += tag.LiteralBefore;
     const TValue& value = cursor < AValues.size() ? AValues[cursor] : *kEmptyValue;
     ++cursor;
     AppendTagResult(tag, value, AHost, AOutput);
   }
-  AOutput += compiled->LiteralAfter();
+  AOutput += AFormat.LiteralAfter();
 }
 
 std::string FormatSize(long double ASize, std::string_view AForceFormat, std::string_view ADecimals) {

@@ -10,6 +10,7 @@
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "core/PieceFormats.h"
 #include "rtl/BuiltInTypes.h"
 #include "rtl/Checked.h"
 #include "rtl/Immortal.h"
@@ -32,6 +33,7 @@ TQLXCustomLogger::TQLXCustomLogger()
     : FIPAddress(TQLXLoggerUtils::GetIPAddress()),
       FOutputs(kDefaultOutputs),
       FOutputFormats(std::make_unique<TQLXLoggerOutputFormats>()),
+      FPieceFormats(std::make_unique<TPieceFormats>()),
       FFilters(kAllFilters),
       FLogLevelFilters(AllLogLevels) {
   GLoggerVtable.store(VtableOf(this), std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 #include <diduzedido/core/Logger.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "core/PieceFormats.h"
 #include "rtl/VirtualOverride.h"
 #include "utils/Stopwatch.h"
 
@@ -28,6 +29,20 @@ const char* TimeStampFormatOf(TQLXLoggerTimeStampOutputMode AMode) noexcept {
   return "[{%dt}]";
 }
 
+const std::string& FormatOf(const TQLXLoggerOutputFormats& AFormats, TPieceFormat APiece) noexcept {
+  switch (APiece) {
+    case TPieceFormat::TimeStamp: return AFormats.TimeStampFormat();
+    case TPieceFormat::ProcessID: return AFormats.ProcessIDFormat();
+    case TPieceFormat::ThreadID: return AFormats.ThreadIDFormat();
+    case TPieceFormat::MemoryUsage: return AFormats.MemoryUsageFormat();
+    case TPieceFormat::LogLevel: return AFormats.LogLevelFormat();
+    case TPieceFormat::Name: return AFormats.NameFormat();
+    case TPieceFormat::Value: return AFormats.ValueFormat();
+    case TPieceFormat::Type: return AFormats.TypeFormat();
+  }
+  return AFormats.ValueFormat();
+}
+
 }  // namespace
 
 // ---- Rendering
@@ -36,17 +51,17 @@ std::string TQLXCustomLogger::ParseOutputFormat(std::string_view AFormat, std::s
   return RenderOutputFormat(AFormat, AValues, *this);
 }
 
-void TQLXCustomLogger::RenderPiece(std::string& ATarget, const std::string& AFormat, const TValue& AValue) {
+void TQLXCustomLogger::RenderPiece(std::string& ATarget, TPieceFormat APiece, const TValue& AValue) {
+  const std::string& format = FormatOf(*FOutputFormats, APiece);
   const std::span<const TValue> values(&AValue, 1);
   if (ReplacesFormatLanguage())
-    ATarget += ParseOutputFormat(AFormat, values);
+    ATarget += ParseOutputFormat(format, values);
   else
-    AppendOutputFormat(ATarget, AFormat, values, *this);
+    FPieceFormats->Append(ATarget, APiece, format, values, *this);
 }
 
 void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInformation) {
   auto& entry = AOutputInformation;
-  const TQLXLoggerOutputFormats& formats = *FOutputFormats;
   // Five pieces are replaced, three appended to, as the record may come with text in them.
   for (std::string* piece : {&entry.TimeStampOutput, &entry.ProcessIDOutput, &entry.ThreadIDOutput,
                              &entry.MemoryUsageOutput, &entry.LogLevelOutput})
@@ -54,45 +69,44 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
   if (FOutputs.Contains(TQLXLoggerOutput::loTimeStamp)) {
     const TValue stamp =
         FTimeStampOutputMode == TQLXLoggerTimeStampOutputMode::tsomDateTime ? TValue(entry.TimeStamp) : TValue(FTime);
-    RenderPiece(entry.TimeStampOutput, formats.TimeStampFormat(), stamp);
+    RenderPiece(entry.TimeStampOutput, TPieceFormat::TimeStamp, stamp);
   }
   if (FOutputs.Contains(TQLXLoggerOutput::loProcessID))
-    RenderPiece(entry.ProcessIDOutput, formats.ProcessIDFormat(), TValue(entry.ProcessID));
+    RenderPiece(entry.ProcessIDOutput, TPieceFormat::ProcessID, TValue(entry.ProcessID));
   if (FOutputs.Contains(TQLXLoggerOutput::loThreadID))
-    RenderPiece(entry.ThreadIDOutput, formats.ThreadIDFormat(), TValue(entry.ThreadID));
+    RenderPiece(entry.ThreadIDOutput, TPieceFormat::ThreadID, TValue(entry.ThreadID));
   if (FOutputs.Contains(TQLXLoggerOutput::loMemoryUsage))
-    RenderPiece(entry.MemoryUsageOutput, formats.MemoryUsageFormat(), TValue(entry.MemoryUsage));
+    RenderPiece(entry.MemoryUsageOutput, TPieceFormat::MemoryUsage, TValue(entry.MemoryUsage));
   if (FOutputs.Contains(TQLXLoggerOutput::loLogLevel) && entry.LogLevel != TQLXLoggerLogLevel::All)
-    RenderPiece(entry.LogLevelOutput, formats.LogLevelFormat(), TValue(ToString(entry.LogLevel)));
+    RenderPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, TValue(ToString(entry.LogLevel)));
 
   const bool withValues = FOutputs.Contains(TQLXLoggerOutput::loValue);
   for (size_t i = 0; i < entry.Values.size(); ++i) {
     const TValue& value = entry.Values[i];
     if (FOutputs.Contains(TQLXLoggerOutput::loName) && i < entry.ValueNames.size() && !entry.ValueNames[i].empty())
-      RenderPiece(entry.NameOutput, formats.NameFormat(), TValue(entry.ValueNames[i]));
+      RenderPiece(entry.NameOutput, TPieceFormat::Name, TValue(entry.ValueNames[i]));
     if (withValues && entry.Format.empty()) RenderValuePiece(entry.ValueOutput, value);
     if (FOutputs.Contains(TQLXLoggerOutput::loType)) {
       std::string typeName = value.TypeName();
-      if (!typeName.empty()) RenderPiece(entry.TypeOutput, formats.TypeFormat(), TValue(std::move(typeName)));
+      if (!typeName.empty()) RenderPiece(entry.TypeOutput, TPieceFormat::Type, TValue(std::move(typeName)));
     }
   }
   if (withValues && !entry.Format.empty()) {
     entry.ValueOutput.clear();
-    RenderPiece(entry.ValueOutput, formats.ValueFormat(), TValue(ParseOutputFormat(entry.Format, entry.Values)));
+    RenderPiece(entry.ValueOutput, TPieceFormat::Value, TValue(ParseOutputFormat(entry.Format, entry.Values)));
   }
 }
 
 void TQLXCustomLogger::RenderValuePiece(std::string& ATarget, const TValue& AValue) {
-  const std::string& format = FOutputFormats->ValueFormat();
   const auto* exception = AValue.IsObject() ? dynamic_cast<const didu::Exception*>(AValue.AsObject()) : nullptr;
-  if (exception) return RenderPiece(ATarget, format, TValue(exception->Message()));
+  if (exception) return RenderPiece(ATarget, TPieceFormat::Value, TValue(exception->Message()));
   // A string value is its own text, so it is rendered as it is rather than copied.
   if (const std::string* text = AValue.HeldString(); text && AValue.TypeInfo() == TypeInfoOf<std::string>()) {
-    if (!text->empty()) RenderPiece(ATarget, format, AValue);
+    if (!text->empty()) RenderPiece(ATarget, TPieceFormat::Value, AValue);
     return;
   }
   std::string text = AValue.ToString();
-  if (!text.empty()) RenderPiece(ATarget, format, TValue(std::move(text)));
+  if (!text.empty()) RenderPiece(ATarget, TPieceFormat::Value, TValue(std::move(text)));
 }
 
 // ---- Pictures and custom tags: the core logger knows no pictures

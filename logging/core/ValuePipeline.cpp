@@ -1,9 +1,12 @@
 // From a value to a dispatched entry: dispatch by kind, validations, the entry record.
+#include <chrono>
+
 #include <diduzedido/core/Logger.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
 #include "core/EntryScratch.h"
 #include "rtl/CaseFolding.h"
+#include "utils/MemoryProbe.h"
 
 namespace didu {
 
@@ -42,11 +45,14 @@ void TQLXCustomLogger::LogInternal(const TValue& AValue, const std::string& AVal
 void TQLXCustomLogger::FillEntry(TQLXLoggerOutputInformation& AEntry,
                                  const TQLXLoggerOutputParameters& AOutputParameters, const std::string& AID,
                                  TQLXLoggerLogLevel ALogLevel) const {
-  // The time stamp comes first, then the probes in this order.
-  AEntry.TimeStamp = GetNow();
+  // The time stamp comes first, then the probes in this order. The one clock reading also
+  // tells the memory probe whether its cached reading is still fresh.
+  const auto now = std::chrono::system_clock::now();
+  AEntry.TimeStamp = FUtcTimeStamp ? ToUtcDateTime(now) : ToLocalDateTime(now);
   AEntry.ProcessID = TQLXLoggerUtils::GetProcessID();
   AEntry.ThreadID = TQLXLoggerUtils::GetThreadID();
-  AEntry.MemoryUsage = TQLXLoggerUtils::GetMemoryUsage();
+  AEntry.MemoryUsage =
+      MemoryUsageAt(std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count());
   AEntry.LogLevel = ALogLevel;
   AEntry.Indent = FIndent;
   AEntry.OutputParameters = AOutputParameters;

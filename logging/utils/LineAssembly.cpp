@@ -1,5 +1,6 @@
 // Log line assembly of TQLXLoggerUtils: the selected rendered pieces of an entry joined
 // into the one plain line that the text-file, console and plain HTML outputs share.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -63,7 +64,8 @@ void TQLXLoggerUtils::AssembleLogLine(std::string& ALine, const TQLXLoggerOutput
   const TQLXLoggerOutputs selected = AOutputInformation.Outputs;
   const size_t indentWidth = AIndent ? IndentWidth(AOutputInformation.Indent) : 0;
 
-  // This runs for every entry: size the line first so it is built in one allocation.
+  // This runs for every entry: size the line first, then copy each piece straight into
+  // place, so the line costs one allocation at most and no per-append bookkeeping.
   size_t length = indentWidth;
   for (const TRenderedPiece& piece : kPiecesInLineOrder) {
     if (!selected.Contains(piece.Output)) continue;
@@ -71,14 +73,14 @@ void TQLXLoggerUtils::AssembleLogLine(std::string& ALine, const TQLXLoggerOutput
     if (!IsLastPiece(piece)) length += delimiter.size();
   }
 
-  ALine.clear();
-  ALine.reserve(length);
-  ALine.append(indentWidth, ' ');
+  ALine.resize(length);
+  char* out = std::fill_n(ALine.data(), indentWidth, ' ');
   // A selected piece keeps its delimiter even when its text is empty.
   for (const TRenderedPiece& piece : kPiecesInLineOrder) {
     if (!selected.Contains(piece.Output)) continue;
-    ALine += AOutputInformation.*piece.Text;
-    if (!IsLastPiece(piece)) ALine += delimiter;
+    const std::string& text = AOutputInformation.*piece.Text;
+    out = std::copy(text.begin(), text.end(), out);
+    if (!IsLastPiece(piece)) out = std::copy(delimiter.begin(), delimiter.end(), out);
   }
 }
 

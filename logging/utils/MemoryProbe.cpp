@@ -95,7 +95,7 @@ const TMemoryCounter& ActiveCounter() {
 }
 
 TCostBoundedReading& CachedReading() {
-  static TImmortal<TCostBoundedReading> reading(ActiveCounter().Read, &MonotonicNanoseconds);
+  static TImmortal<TCostBoundedReading> reading(ActiveCounter().Read, &WallClockNanoseconds);
   return *reading;
 }
 
@@ -107,18 +107,16 @@ uint32_t Saturated(uint64_t ABytes) {
 
 }  // namespace
 
-uint64_t TCostBoundedReading::Read() noexcept {
-  int64_t now = FClock();
-  bool valid = FValid.load(std::memory_order_acquire);
-  if (valid && now - FTakenAt.load(std::memory_order_relaxed) < FMaxAge.load(std::memory_order_relaxed)) {
-    return FValue.load(std::memory_order_relaxed);
-  }
+uint64_t TCostBoundedReading::ReadAt(int64_t ANow) noexcept {
+  const bool valid = FValid.load(std::memory_order_acquire);
+  const int64_t age = ANow - FTakenAt.load(std::memory_order_relaxed);
+  if (valid && age >= 0 && age < FMaxAge.load(std::memory_order_relaxed)) return FValue.load(std::memory_order_relaxed);
   if (FRefreshing.exchange(true, std::memory_order_acquire)) {
     // Another caller is taking the reading that is due; the previous one serves
     // meanwhile, and before the very first one exists there is nothing else to give.
     return valid ? FValue.load(std::memory_order_relaxed) : FReader();
   }
-  return Refresh(now);
+  return Refresh(ANow);
 }
 
 void TCostBoundedReading::RenewInChild() noexcept {
@@ -162,5 +160,10 @@ uint64_t AllocatedBytesNow() { return ActiveCounter().Read(); }
 uint32_t MemoryUsageNow() { return Saturated(AllocatedBytesNow()); }
 
 uint32_t TQLXLoggerUtils::GetMemoryUsage() { return Saturated(CurrentAllocatedBytes()); }
+
+uint32_t MemoryUsageAt(int64_t AWallClockNanoseconds) {
+  const TMemoryCounter& counter = ActiveCounter();
+  return Saturated(counter.CostBounded ? CachedReading().ReadAt(AWallClockNanoseconds) : counter.Read());
+}
 
 }  // namespace didu

@@ -26,6 +26,10 @@ std::string_view ToString(TMemoryCounterSource ASource) noexcept;
 // GetMemoryUsage.
 uint64_t CurrentAllocatedBytes();
 
+// GetMemoryUsage for a log entry, whose wall-clock reading (nanoseconds since the epoch)
+// also tells the cached reading's age: an entry reads the clock once.
+uint32_t MemoryUsageAt(int64_t AWallClockNanoseconds);
+
 // Bytes currently allocated, read from the allocator now whatever it costs: the explicit
 // memory diagnostics compare two moments and must not see a reused reading.
 uint64_t AllocatedBytesNow();
@@ -44,14 +48,18 @@ int64_t MemoryReadingMaxAge();
 class TCostBoundedReading : private detail::TForkRenewable {
  public:
   using TReader = uint64_t (*)() noexcept;
-  using TClock = int64_t (*)() noexcept;  // nanoseconds, monotonic
+  // Nanoseconds. The wall clock serves, as entries read it anyway: a reading that looks
+  // older than it can be (the clock was set back) is taken again.
+  using TClock = int64_t (*)() noexcept;
 
   static constexpr int64_t CostFactor = 100;
   static constexpr int64_t MaxAgeCap = 1'000'000'000;
 
   TCostBoundedReading(TReader AReader, TClock AClock) noexcept : FReader(AReader), FClock(AClock) {}
 
-  uint64_t Read() noexcept;
+  uint64_t Read() noexcept { return ReadAt(FClock()); }
+  // The same with the clock already read by the caller.
+  uint64_t ReadAt(int64_t ANow) noexcept;
   int64_t MaxAge() const noexcept { return FMaxAge.load(std::memory_order_relaxed); }
 
  private:

@@ -38,6 +38,12 @@ int64_t MonotonicNanoseconds() noexcept {
   return static_cast<int64_t>(now.tv_sec) * StopwatchTicksPerSecond + now.tv_nsec;
 }
 
+int64_t WallClockNanoseconds() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * StopwatchTicksPerSecond + now.tv_nsec;
+}
+
 int64_t TicksToTimerUnits(int64_t ATicks, TQLXLoggerTimerMode AMode) noexcept {
   switch (AMode) {
     case TQLXLoggerTimerMode::lsmTicks: return ATicks;

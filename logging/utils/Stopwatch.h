@@ -15,6 +15,9 @@ inline constexpr int64_t StopwatchTicksPerSecond = 1'000'000'000;
 // CLOCK_MONOTONIC in nanoseconds.
 int64_t MonotonicNanoseconds() noexcept;
 
+// CLOCK_REALTIME in nanoseconds since the epoch.
+int64_t WallClockNanoseconds() noexcept;
+
 // Raw ticks in the unit of AMode: ticks for lsmTicks; whole 100-nanosecond units
 // divided by 10 for lsmMicroseconds and by 10,000 for lsmMilliseconds (every division
 // truncates toward zero); 0 for any other mode value.

@@ -31,6 +31,9 @@
 namespace didu {
 
 class TQLXCustomLogger;
+// The library's own: the compiled forms of a logger's piece formats.
+class TPieceFormats;
+enum class TPieceFormat : uint8_t;
 
 using TQLXLoggerCustomFormatEvent =
     std::function<void(TObject* Sender, const TValue& AValue, std::string_view AFormat, std::string& AResult)>;
@@ -284,8 +287,8 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
                  const std::string& AID, TQLXLoggerLogLevel ALogLevel) const;
   // Renders the record's pieces and hands it to the handlers.
   void RenderAndDispatch(TQLXLoggerOutputInformation& AEntry);
-  // Appends one piece to ATarget: AFormat with AValue as its only value.
-  void RenderPiece(std::string& ATarget, const std::string& AFormat, const TValue& AValue);
+  // Appends one piece to ATarget: the piece's format with AValue as its only value.
+  void RenderPiece(std::string& ATarget, TPieceFormat APiece, const TValue& AValue);
   // Appends the value piece of one value: its text rendered through the value format.
   void RenderValuePiece(std::string& ATarget, const TValue& AValue);
   // Whether this logger's class replaced ParseOutputFormat; if not, pieces are rendered
@@ -337,6 +340,7 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   bool FActive = true;
   TQLXLoggerOutputs FOutputs;
   std::unique_ptr<TQLXLoggerOutputFormats> FOutputFormats;
+  std::unique_ptr<TPieceFormats> FPieceFormats;
   TQLXLoggerFilters FFilters;
   TQLXLoggerTimeStampOutputMode FTimeStampOutputMode = TQLXLoggerTimeStampOutputMode::tsomDateTime;
   TQLXLoggerLogLevelFilters FLogLevelFilters;
