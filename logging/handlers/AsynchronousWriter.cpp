@@ -3,8 +3,10 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -12,6 +14,7 @@
 #include <diduzedido/rtl/Exceptions.h>
 
 #include "rtl/Immortal.h"
+#include "rtl/ThreadLocalSlot.h"
 
 namespace didu {
 
@@ -42,6 +45,12 @@ class TWritingScope {
 };
 
 constexpr char kThreadName[] = "didu-async";
+
+// Records kept with their buffers after a batch, per queue buffer: a steady load's worth.
+constexpr size_t kKeptRecords = 1024;
+
+// The record a thread copies its entries into before it queues them.
+using TStagingSlot = TThreadLocalSlot<TQLXLoggerOutputInformation>;
 
 }  // namespace
 
@@ -146,7 +155,14 @@ TAsynchronousWriter::~TAsynchronousWriter() {
   TAsynchronousWriters::Instance().Remove(*this);
 }
 
-void TAsynchronousWriter::Push(TQLXLoggerOutputInformation AEntry) {
+void TAsynchronousWriter::Push(const TQLXLoggerOutputInformation& AEntry) {
+  // The copy is made before the lock, into the thread's staging record; under the lock it
+  // only trades places with a kept record of the queue, whose buffers the staging record
+  // takes over for the thread's next entry.
+  std::optional<TQLXLoggerOutputInformation> ownStaging;
+  TQLXLoggerOutputInformation* staging = TStagingSlot::Get();
+  if (!staging) staging = &ownStaging.emplace();  // the thread is ending
+  *staging = AEntry;
   const bool onWriterThread = OnWriterThread();
   bool writeHere = false;
   {
@@ -161,7 +177,11 @@ void TAsynchronousWriter::Push(TQLXLoggerOutputInformation AEntry) {
       else
         StartThread();
     }
-    FQueue.push_back(std::move(AEntry));
+    if (FQueued < FQueue.size())
+      std::swap(FQueue[FQueued], *staging);
+    else
+      FQueue.push_back(std::move(*staging));
+    ++FQueued;
     ++FAccepted;
   }
   if (writeHere)
@@ -242,7 +262,7 @@ bool TAsynchronousWriter::OnWriterThread() const noexcept {
 
 // Answers false when the entry is to be dropped.
 bool TAsynchronousWriter::MakeRoom(std::unique_lock<std::mutex>& ALock, bool AOnWriterThread) {
-  const auto full = [this] { return FQueue.size() >= FCapacity; };
+  const auto full = [this] { return FQueued >= FCapacity; };
   if (!full()) return true;
   if (FOverflow == TAsynchronousOverflow::Drop) return false;
   // The writing thread cannot wait for itself, and with no thread running nobody would make
@@ -269,8 +289,8 @@ void TAsynchronousWriter::Run() noexcept {
   for (;;) {
     {
       std::unique_lock lock(FLock);
-      FWork.wait(lock, [this] { return !FQueue.empty() || FStopping; });
-      if (FQueue.empty()) return;
+      FWork.wait(lock, [this] { return FQueued > 0 || FStopping; });
+      if (FQueued == 0) return;
     }
     WriteQueuedBatch();
   }
@@ -279,18 +299,20 @@ void TAsynchronousWriter::Run() noexcept {
 // Takes everything queued as one batch and writes it; answers false when nothing was queued.
 bool TAsynchronousWriter::WriteQueuedBatch() {
   TEntries batch;
+  size_t count = 0;
   {
     std::unique_lock lock(FLock);
     FBatchDone.wait(lock, [this] { return !FWriting; });
-    if (FQueue.empty()) return false;
+    if (FQueued == 0) return false;
     FWriting = true;
     batch.swap(FQueue);
     FQueue.swap(FSpare);
+    count = std::exchange(FQueued, 0);
   }
   FRoom.notify_all();
-  WriteOrReport(batch);
-  const uint64_t count = batch.size();
-  batch.clear();
+  WriteOrReport(std::span<const TQLXLoggerOutputInformation>(batch.data(), count));
+  // A burst leaves many records behind; beyond a steady load's worth they are let go.
+  if (batch.size() > kKeptRecords) batch.resize(kKeptRecords);
   {
     std::lock_guard guard(FLock);
     FWriting = false;
@@ -344,6 +366,7 @@ void TAsynchronousWriter::RenewInChild() noexcept {
   FWriting = false;
   // What the parent had queued is the parent's to write.
   FQueue.clear();
+  FQueued = 0;
   FWritten = FAccepted;
   FLock.unlock();
 }

@@ -66,9 +66,9 @@ class TAsynchronousWriter {
   TAsynchronousWriter(const TAsynchronousWriter&) = delete;
   TAsynchronousWriter& operator=(const TAsynchronousWriter&) = delete;
 
-  // Queues the entry (an lvalue is copied) and returns; starts the thread when none runs.
-  // Raises EOSError when the thread cannot be started, and the entry is not queued then.
-  void Push(TQLXLoggerOutputInformation AEntry);
+  // Queues a copy of the entry and returns; starts the thread when none runs. Raises
+  // EOSError when the thread cannot be started, and the entry is not queued then.
+  void Push(const TQLXLoggerOutputInformation& AEntry);
   // Returns once every entry queued before the call has been handed to the batch writer and
   // that call has returned. At once on the writer's own thread.
   void Flush();
@@ -126,8 +126,12 @@ class TAsynchronousWriter {
   bool FWriting = false;
   size_t FCapacity = kDefaultCapacity;
   TAsynchronousOverflow FOverflow = TAsynchronousOverflow::Wait;
+  // The queued entries are FQueue's first FQueued. The records beyond them, and those of
+  // FSpare (the last batch's, for the next swap), are kept with their buffers: copying an
+  // entry into a kept record allocates nothing once the queue has warmed up.
   TEntries FQueue;
-  TEntries FSpare;  // the last batch's buffer, empty, for the next swap
+  size_t FQueued = 0;
+  TEntries FSpare;
   uint64_t FAccepted = 0;
   uint64_t FWritten = 0;
 
