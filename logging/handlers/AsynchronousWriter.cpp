@@ -46,9 +46,6 @@ class TWritingScope {
 
 constexpr char kThreadName[] = "didu-async";
 
-// Records kept with their buffers after a batch, per queue buffer: a steady load's worth.
-constexpr size_t kKeptRecords = 1024;
-
 // The record a thread copies its entries into before it queues them.
 using TStagingSlot = TThreadLocalSlot<TQLXLoggerOutputInformation>;
 
@@ -165,6 +162,7 @@ void TAsynchronousWriter::Push(const TQLXLoggerOutputInformation& AEntry) {
   *staging = AEntry;
   const bool onWriterThread = OnWriterThread();
   bool writeHere = false;
+  bool wasEmpty = false;
   {
     std::unique_lock lock(FLock);
     if (!MakeRoom(lock, onWriterThread)) {
@@ -181,12 +179,14 @@ void TAsynchronousWriter::Push(const TQLXLoggerOutputInformation& AEntry) {
       std::swap(FQueue[FQueued], *staging);
     else
       FQueue.push_back(std::move(*staging));
-    ++FQueued;
+    wasEmpty = FQueued++ == 0;
     ++FAccepted;
   }
+  // The thread sleeps only on an empty queue and takes everything once awake, so only the
+  // entry that ends the emptiness needs to wake it.
   if (writeHere)
     WriteQueuedOnThisThread();
-  else
+  else if (wasEmpty)
     FWork.notify_one();
 }
 
@@ -311,10 +311,11 @@ bool TAsynchronousWriter::WriteQueuedBatch() {
   }
   FRoom.notify_all();
   WriteOrReport(std::span<const TQLXLoggerOutputInformation>(batch.data(), count));
-  // A burst leaves many records behind; beyond a steady load's worth they are let go.
-  if (batch.size() > kKeptRecords) batch.resize(kKeptRecords);
   {
     std::lock_guard guard(FLock);
+    // Records beyond the capacity come only from pushes past it (the writer's own, or a
+    // capacity lowered since): they are not kept for next time.
+    if (batch.size() > FCapacity) batch.resize(FCapacity);
     FWriting = false;
     FWritten += count;
     FSpare.swap(batch);

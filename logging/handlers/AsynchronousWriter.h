@@ -127,8 +127,9 @@ class TAsynchronousWriter {
   size_t FCapacity = kDefaultCapacity;
   TAsynchronousOverflow FOverflow = TAsynchronousOverflow::Wait;
   // The queued entries are FQueue's first FQueued. The records beyond them, and those of
-  // FSpare (the last batch's, for the next swap), are kept with their buffers: copying an
-  // entry into a kept record allocates nothing once the queue has warmed up.
+  // FSpare (the last batch's, for the next swap), are kept with their buffers, up to the
+  // capacity each: copying an entry into a kept record allocates nothing once the queue
+  // has warmed up, even under a load that keeps it full.
   TEntries FQueue;
   size_t FQueued = 0;
   TEntries FSpare;
