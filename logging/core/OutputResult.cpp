@@ -1,8 +1,11 @@
 // Rendering an entry's pieces, and the time bookkeeping behind its time stamp.
+#include <array>
+
 #include <diduzedido/core/Logger.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
 #include "core/PieceFormats.h"
+#include "rtl/Immortal.h"
 #include "rtl/VirtualOverride.h"
 #include "utils/Stopwatch.h"
 
@@ -43,6 +46,20 @@ const std::string& FormatOf(const TQLXLoggerOutputFormats& AFormats, TPieceForma
   return AFormats.ValueFormat();
 }
 
+constexpr size_t kLevels = static_cast<size_t>(TQLXLoggerLogLevel::Custom) + 1;
+using TLevelValues = std::array<TValue, kLevels>;
+
+// Every entry renders its level's name: each is made into a value once.
+const TLevelValues& LevelValues() {
+  static TImmortal<const TLevelValues> values([] {
+    TLevelValues made;
+    for (size_t ordinal = 0; ordinal < kLevels; ++ordinal)
+      made[ordinal] = TValue(ToString(static_cast<TQLXLoggerLogLevel>(ordinal)));
+    return made;
+  }());
+  return *values;
+}
+
 }  // namespace
 
 // ---- Rendering
@@ -77,8 +94,13 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
     RenderPiece(entry.ThreadIDOutput, TPieceFormat::ThreadID, TValue(entry.ThreadID));
   if (FOutputs.Contains(TQLXLoggerOutput::loMemoryUsage))
     RenderPiece(entry.MemoryUsageOutput, TPieceFormat::MemoryUsage, TValue(entry.MemoryUsage));
-  if (FOutputs.Contains(TQLXLoggerOutput::loLogLevel) && entry.LogLevel != TQLXLoggerLogLevel::All)
-    RenderPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, TValue(ToString(entry.LogLevel)));
+  if (FOutputs.Contains(TQLXLoggerOutput::loLogLevel) && entry.LogLevel != TQLXLoggerLogLevel::All) {
+    const auto ordinal = static_cast<size_t>(entry.LogLevel);
+    if (ordinal < kLevels)
+      RenderPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, LevelValues()[ordinal]);
+    else
+      RenderPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, TValue(ToString(entry.LogLevel)));
+  }
 
   const bool withValues = FOutputs.Contains(TQLXLoggerOutput::loValue);
   for (size_t i = 0; i < entry.Values.size(); ++i) {

@@ -1,8 +1,10 @@
 #include <time.h>
 
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -16,12 +18,17 @@
 #include <diduzedido/utils/LoggerUtils.h>
 
 #include "rtl/BuiltInTypes.h"
+#include "rtl/VirtualOverride.h"
 #include "utils/JsonWriter.h"
 #include "utils/PictureMarkers.h"
 
 namespace didu {
 
 namespace {
+
+// The handler class's own vtable, seen from inside its constructor, against which a
+// subclass's own DoStripHtml is told.
+std::atomic<const void* const*> GJsonHandlerVtable{nullptr};
 
 constexpr int64_t kMicrosecondsPerDay = int64_t{86400} * 1000000;
 
@@ -193,10 +200,14 @@ std::string_view ParentOf(std::string_view AID) {
 
 }  // namespace
 
-TQLXLoggerJsonOutputHandler::TQLXLoggerJsonOutputHandler() { SetStripHtml(true); }
+TQLXLoggerJsonOutputHandler::TQLXLoggerJsonOutputHandler() {
+  GJsonHandlerVtable.store(VtableOf(this), std::memory_order_relaxed);
+  SetStripHtml(true);
+}
 
 TQLXLoggerJsonOutputHandler::TQLXLoggerJsonOutputHandler(std::string AFileName)
     : TQLXLoggerCustomFileOutputHandler(std::move(AFileName)) {
+  GJsonHandlerVtable.store(VtableOf(this), std::memory_order_relaxed);
   SetStripHtml(true);
 }
 
@@ -206,8 +217,7 @@ TEncoding TQLXLoggerJsonOutputHandler::GetOutputEncoding() const { return TEncod
 
 std::string TQLXLoggerJsonOutputHandler::GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation) {
   const TQLXLoggerOutputInformation& entry = AOutputInformation;
-  TQLXLoggerUtils::AssembleLogLine(FMessage, entry, false, u'\0');
-  const std::string message = DoStripHtml(FMessage);
+  const std::string_view message = MessageOf(entry);
   const std::string* text = entry.Values.size() == 1 ? entry.Values.front().HeldString() : nullptr;
   std::string line;
   // Room for the fixed members and for the text twice (value and message), so the
@@ -216,6 +226,19 @@ std::string TQLXLoggerJsonOutputHandler::GetOutputText(const TQLXLoggerOutputInf
   WriteObject(entry, message, line);
   line += '\n';
   return line;
+}
+
+std::string_view TQLXLoggerJsonOutputHandler::MessageOf(const TQLXLoggerOutputInformation& AEntry) {
+  TQLXLoggerUtils::AssembleLogLine(FMessage, AEntry, false, u'\0');
+  static const std::ptrdiff_t slot = VirtualSlotOf(&TQLXLoggerJsonOutputHandler::DoStripHtml);
+  if (ReplacesVirtual(this, GJsonHandlerVtable.load(std::memory_order_relaxed), slot)) {
+    FStripped = DoStripHtml(FMessage);
+    return FStripped;
+  }
+  // The base's own rule, into the reused buffer rather than a new string per entry.
+  if (!StripHtml()) return FMessage;
+  TQLXLoggerUtils::StripHTMLInto(FMessage, FStripped);
+  return FStripped;
 }
 
 void TQLXLoggerJsonOutputHandler::WriteObject(const TQLXLoggerOutputInformation& AEntry, std::string_view AMessage,
