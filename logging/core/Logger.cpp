@@ -1,5 +1,4 @@
 // The logger's life, properties, indentation and level entry points.
-#include <atomic>
 #include <cstdint>
 #include <exception>
 
@@ -24,9 +23,8 @@ constexpr TQLXLoggerOutputs kDefaultOutputs{TQLXLoggerOutput::loTimeStamp, TQLXL
                                             TQLXLoggerOutput::loType};
 constexpr auto kAllFilters = TQLXLoggerFilters::FromBits(15);
 
-// The logger class's own vtable, seen from inside its constructor, against which a
-// subclass's replacements are told.
-std::atomic<const void* const*> GLoggerVtable{nullptr};
+// Tells a subclass's replacements of the logger's virtual functions.
+TOwnVtable GLoggerVtable;
 }  // namespace
 
 TQLXCustomLogger::TQLXCustomLogger()
@@ -36,13 +34,13 @@ TQLXCustomLogger::TQLXCustomLogger()
       FPieceFormats(std::make_unique<TPieceFormats>()),
       FFilters(kAllFilters),
       FLogLevelFilters(AllLogLevels) {
-  GLoggerVtable.store(VtableOf(this), std::memory_order_relaxed);
+  GLoggerVtable.Remember(this);
   RegisterOutputHandlerClass(TypeInfoOf<TQLXLoggerConsoleOutputHandler>());
 }
 
 bool TQLXCustomLogger::ReplacesFormatLanguage() const noexcept {
   static const std::ptrdiff_t slot = VirtualSlotOf(&TQLXCustomLogger::ParseOutputFormat);
-  return ReplacesVirtual(this, GLoggerVtable.load(std::memory_order_relaxed), slot);
+  return GLoggerVtable.ReplacedIn(this, slot);
 }
 
 TQLXCustomLogger::~TQLXCustomLogger() {

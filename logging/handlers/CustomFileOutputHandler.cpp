@@ -80,14 +80,19 @@ void TQLXLoggerCustomFileOutputHandler::LogOutput(const TQLXLoggerOutputInformat
   LogOutputBatch({&AOutputInformation, 1});
 }
 
+void TQLXLoggerCustomFileOutputHandler::AppendOutputText(std::string& AText,
+                                                         const TQLXLoggerOutputInformation& AOutputInformation) {
+  AText += GetOutputText(AOutputInformation);
+}
+
 // A batch goes in as one append, so rotation by renaming stays as safe as for single
 // entries: every reader sees the whole batch in the old file or in the new one.
 void TQLXLoggerCustomFileOutputHandler::LogOutputBatch(std::span<const TQLXLoggerOutputInformation> AEntries) {
   const std::string fileName = GetOutputFile();
   if (fileName.empty() || AEntries.empty()) return;
   // The entries are converted first so that they reach the file with one write.
-  std::string text = GetOutputText(AEntries.front());
-  for (const TQLXLoggerOutputInformation& entry : AEntries.subspan(1)) text += GetOutputText(entry);
+  std::string text;
+  for (const TQLXLoggerOutputInformation& entry : AEntries) AppendOutputText(text, entry);
   const TStringStream bytes(text, GetOutputEncoding());
   AppendEntry(fileName, bytes.Bytes(),
               [&] { return TStringStream(GetFileHead(fileName), GetOutputEncoding()).Bytes(); });

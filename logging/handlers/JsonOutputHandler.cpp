@@ -1,6 +1,5 @@
 #include <time.h>
 
-#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -26,9 +25,8 @@ namespace didu {
 
 namespace {
 
-// The handler class's own vtable, seen from inside its constructor, against which a
-// subclass's own DoStripHtml is told.
-std::atomic<const void* const*> GJsonHandlerVtable{nullptr};
+// Tells a subclass's own DoStripHtml.
+TOwnVtable GJsonHandlerVtable;
 
 constexpr int64_t kMicrosecondsPerDay = int64_t{86400} * 1000000;
 
@@ -201,13 +199,13 @@ std::string_view ParentOf(std::string_view AID) {
 }  // namespace
 
 TQLXLoggerJsonOutputHandler::TQLXLoggerJsonOutputHandler() {
-  GJsonHandlerVtable.store(VtableOf(this), std::memory_order_relaxed);
+  GJsonHandlerVtable.Remember(this);
   SetStripHtml(true);
 }
 
 TQLXLoggerJsonOutputHandler::TQLXLoggerJsonOutputHandler(std::string AFileName)
     : TQLXLoggerCustomFileOutputHandler(std::move(AFileName)) {
-  GJsonHandlerVtable.store(VtableOf(this), std::memory_order_relaxed);
+  GJsonHandlerVtable.Remember(this);
   SetStripHtml(true);
 }
 
@@ -231,7 +229,7 @@ std::string TQLXLoggerJsonOutputHandler::GetOutputText(const TQLXLoggerOutputInf
 std::string_view TQLXLoggerJsonOutputHandler::MessageOf(const TQLXLoggerOutputInformation& AEntry) {
   TQLXLoggerUtils::AssembleLogLine(FMessage, AEntry, false, u'\0');
   static const std::ptrdiff_t slot = VirtualSlotOf(&TQLXLoggerJsonOutputHandler::DoStripHtml);
-  if (ReplacesVirtual(this, GJsonHandlerVtable.load(std::memory_order_relaxed), slot)) {
+  if (GJsonHandlerVtable.ReplacedIn(this, slot)) {
     FStripped = DoStripHtml(FMessage);
     return FStripped;
   }

@@ -7,6 +7,7 @@
 // always "replaced", which keeps callers on the virtual call.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -45,5 +46,18 @@ std::ptrdiff_t VirtualSlotOf(Member AMember) noexcept {
 inline bool ReplacesVirtual(const void* AObject, const void* const* ABaseVtable, std::ptrdiff_t ASlot) noexcept {
   return ASlot < 0 || ABaseVtable == nullptr || VtableOf(AObject)[ASlot] != ABaseVtable[ASlot];
 }
+
+// A class's own vtable, remembered from inside its constructor (where every object's vtable
+// is that class's), against which an object of a subclass is asked whether it replaces a slot.
+class TOwnVtable {
+ public:
+  void Remember(const void* AObject) noexcept { FVtable.store(VtableOf(AObject), std::memory_order_relaxed); }
+  bool ReplacedIn(const void* AObject, std::ptrdiff_t ASlot) const noexcept {
+    return ReplacesVirtual(AObject, FVtable.load(std::memory_order_relaxed), ASlot);
+  }
+
+ private:
+  std::atomic<const void* const*> FVtable{nullptr};
+};
 
 }  // namespace didu

@@ -116,7 +116,7 @@ uint64_t TCostBoundedReading::ReadAt(int64_t ANow) noexcept {
     // meanwhile, and before the very first one exists there is nothing else to give.
     return valid ? FValue.load(std::memory_order_relaxed) : FReader();
   }
-  return Refresh(ANow);
+  return Refresh();
 }
 
 void TCostBoundedReading::RenewInChild() noexcept {
@@ -124,10 +124,12 @@ void TCostBoundedReading::RenewInChild() noexcept {
   FRefreshing.store(false, std::memory_order_relaxed);
 }
 
-uint64_t TCostBoundedReading::Refresh(int64_t AStartedAt) noexcept {
+// The cost is timed here rather than from the caller's reading, which may be a little old.
+uint64_t TCostBoundedReading::Refresh() noexcept {
+  const int64_t startedAt = FClock();
   uint64_t value = FReader();
   int64_t takenAt = FClock();
-  int64_t cost = std::max<int64_t>(takenAt - AStartedAt, 0);
+  int64_t cost = std::max<int64_t>(takenAt - startedAt, 0);
   FValue.store(value, std::memory_order_relaxed);
   FTakenAt.store(takenAt, std::memory_order_relaxed);
   FMaxAge.store(std::min(cost, MaxAgeCap / CostFactor) * CostFactor, std::memory_order_relaxed);

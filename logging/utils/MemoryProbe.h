@@ -63,7 +63,7 @@ class TCostBoundedReading : private detail::TForkRenewable {
   int64_t MaxAge() const noexcept { return FMaxAge.load(std::memory_order_relaxed); }
 
  private:
-  uint64_t Refresh(int64_t AStartedAt) noexcept;
+  uint64_t Refresh() noexcept;
   // In a forked child: a reading another thread of the parent was taking at the fork will
   // never finish there, and the heap is the child's own from now on.
   void RenewInChild() noexcept override;

@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,30 @@ TEST_F(JsonOutputHandlerTest, AnEntryBecomesOneObjectWithEveryField) {
   EXPECT_EQ(line["color"], "#FF0000");
   EXPECT_FALSE(line.contains("picture"));
   EXPECT_FALSE(line.contains("format"));
+}
+
+// The message member takes a subclass's own stripping, and without stripping the line as it is.
+class TOwnStrippingJsonHandler : public TQLXLoggerJsonOutputHandler {
+ public:
+  using TQLXLoggerJsonOutputHandler::TQLXLoggerJsonOutputHandler;
+
+ protected:
+  std::string DoStripHtml(std::string_view AValue) const override { return "own:" + std::string(AValue); }
+};
+
+TEST_F(JsonOutputHandlerTest, TheMessageIsStrippedAsTheHandlerSays) {
+  const TQLXLoggerOutputInformation entry = SampleEntry("<b>Hi</b>");
+  const std::string line = "[2024-05-06 07:08:09][Debug][Value: <b>Hi</b>][Type: string]";
+  {
+    TOwnStrippingJsonHandler own(FName);
+    own.Log(entry);
+  }
+  FHandler.SetStripHtml(false);
+  FHandler.Log(entry);
+  const std::vector<json> lines = ReadLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["message"], "own:" + line);
+  EXPECT_EQ(lines[1]["message"], line);
 }
 
 TEST_F(JsonOutputHandlerTest, TopLevelEntriesHaveNoParentAndUncolouredOnesNoColour) {

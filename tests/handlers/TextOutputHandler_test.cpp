@@ -1,8 +1,10 @@
 #include <cerrno>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -133,6 +135,50 @@ TEST_F(TextOutputHandlerTest, FourThreadsThroughOneHandlerLoseAndInterleaveNothi
     ASSERT_TRUE(matched) << "line " << lines << " is not the next entry of any thread: " << line;
   }
   EXPECT_EQ(lines, static_cast<size_t>(Threads * EntriesPerThread));
+}
+
+// A subclass that makes its own text, or strips its own way, is honoured whether entries
+// are written one at a time or in the batches of asynchronous writing.
+class TOwnTextHandler : public TQLXLoggerTextOutputHandler {
+ public:
+  using TQLXLoggerTextOutputHandler::TQLXLoggerTextOutputHandler;
+
+ protected:
+  std::string GetOutputText(const TQLXLoggerOutputInformation& AEntry) override {
+    return "own " + TQLXLoggerTextOutputHandler::GetOutputText(AEntry);
+  }
+};
+
+class TOwnStrippingHandler : public TQLXLoggerTextOutputHandler {
+ public:
+  using TQLXLoggerTextOutputHandler::TQLXLoggerTextOutputHandler;
+
+ protected:
+  std::string DoStripHtml(std::string_view AValue) const override { return "stripped:" + std::string(AValue); }
+};
+
+TEST_F(TextOutputHandlerTest, ASubclassesOwnTextIsWrittenAlsoInBatches) {
+  for (const bool asynchronous : {false, true}) {
+    SCOPED_TRACE(asynchronous ? "asynchronous" : "synchronous");
+    const std::string ownText = FDir.File("own-text.log");
+    const std::string ownStripping = FDir.File("own-stripping.log");
+    {
+      TOwnTextHandler textHandler(ownText);
+      TOwnStrippingHandler strippingHandler(ownStripping);
+      for (TQLXLoggerTextOutputHandler* handler :
+           std::initializer_list<TQLXLoggerTextOutputHandler*>{&textHandler, &strippingHandler}) {
+        handler->SetAsynchronous(asynchronous);
+        handler->Log(SampleEntry("a"));
+        handler->Log(SampleEntry("b"));
+        // Written while the subclass is whole: its own destructor does not wait for the queue.
+        handler->Flush();
+      }
+    }
+    EXPECT_EQ(ReadFileBytes(ownText), "own " + SampleLine("a") + "\r\nown " + SampleLine("b") + "\r\n");
+    EXPECT_EQ(ReadFileBytes(ownStripping), "stripped:" + SampleLine("a") + "\r\nstripped:" + SampleLine("b") + "\r\n");
+    std::filesystem::remove(ownText);
+    std::filesystem::remove(ownStripping);
+  }
 }
 
 TEST(TextOutputHandlerClass, IsFoundByNameWithoutRegardToCase) {

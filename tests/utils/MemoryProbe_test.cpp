@@ -69,6 +69,17 @@ TEST(CostBoundedReading, NewCostSetsTheNextAge) {
   EXPECT_EQ(TFakeCounter::Reads, 3);
 }
 
+TEST(CostBoundedReading, AClockSetBackTakesTheReadingAgain) {
+  TFakeCounter::Reset(200);
+  TCostBoundedReading reading(&TFakeCounter::Read, &TFakeCounter::Clock);
+  reading.Read();
+  TFakeCounter::Value = 500;
+  // The wall clock, which entries read anyway, was set back: the reading looks younger
+  // than it is and must not be trusted for longer than its age allows.
+  EXPECT_EQ(reading.ReadAt(TFakeCounter::Now - 1'000'000'000), 500u);
+  EXPECT_EQ(TFakeCounter::Reads, 2);
+}
+
 TEST(CostBoundedReading, FreeReadingIsTakenEveryTime) {
   TFakeCounter::Reset(0);
   TCostBoundedReading reading(&TFakeCounter::Read, &TFakeCounter::Clock);

@@ -43,6 +43,10 @@ class TQLXLoggerCustomFileOutputHandler : public TQLXLoggerBaseOutputHandler {
 
   // The complete text of one entry, line end included.
   virtual std::string GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation) = 0;
+  // Appends the entry's text to AText, the buffer of a whole batch: GetOutputText by
+  // default. A class that can build its text in place overrides it to spare a string per
+  // entry; the text must stay GetOutputText's.
+  virtual void AppendOutputText(std::string& AText, const TQLXLoggerOutputInformation& AOutputInformation);
   virtual std::string GetOutputExtension() const;
   // The encoding the file is written in: ANSI (Windows-1252) converts the UTF-8 text of
   // GetOutputText, UTF-8 writes it as it is.

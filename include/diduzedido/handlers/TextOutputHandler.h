@@ -21,6 +21,14 @@ class TQLXLoggerTextOutputHandler : public TQLXLoggerCustomFileOutputHandler {
  protected:
   // The entry's indented line, stripped when StripHtml is on, followed by CR LF.
   std::string GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation) override;
+  // The same text built in place, unless a subclass replaced how it is made.
+  void AppendOutputText(std::string& AText, const TQLXLoggerOutputInformation& AOutputInformation) override;
+
+ private:
+  // The line of the entry being appended and its stripped form, reused from entry to entry
+  // (entries are appended under the handler's lock).
+  std::string FLine;
+  std::string FStripped;
 };
 
 }  // namespace didu

@@ -1,0 +1,46 @@
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "core/LoggerFixture.h"
+
+namespace didu {
+namespace {
+
+using testing::LoggerTest;
+
+TEST_F(LoggerTest, APieceFormatSetBetweenEntriesIsUsedByTheNextOne) {
+  FLogger.Debug("one");
+  FLogger.OutputFormats()->SetValueFormat("<{%s}>");
+  FLogger.Debug("two");
+  FLogger.OutputFormats()->SetValueFormat("[Value: {%s}]");
+  FLogger.Debug("three");
+  EXPECT_EQ(FEntries.at(0).ValueOutput, "[Value: one]");
+  EXPECT_EQ(FEntries.at(1).ValueOutput, "<two>");
+  EXPECT_EQ(FEntries.at(2).ValueOutput, "[Value: three]");
+}
+
+// The handler of a custom tag in the value format replaces that very format and logs while
+// the value piece is still being rendered: the render under way finishes with the format it
+// began with, the entry logged inside already gets the new one.
+TEST_F(LoggerTest, APieceFormatReplacedWhileItIsRenderedFinishesTheRenderUnderWay) {
+  FLogger.OutputFormats()->SetValueFormat("<{%s}|{%color}|the rest of the first format>");
+  bool replaced = false;
+  FLogger.OnCustomFormat = [&](TObject*, const TValue&, std::string_view, std::string& AResult) {
+    AResult = "marked";
+    if (replaced) return;
+    replaced = true;
+    FLogger.OutputFormats()->SetValueFormat("({%s})");
+    FLogger.Info("inner");
+  };
+  FLogger.Debug("outer");
+  FLogger.Debug("after");
+  ASSERT_EQ(FEntries.size(), 3u);
+  EXPECT_EQ(FEntries[0].ValueOutput, "(inner)");
+  EXPECT_EQ(FEntries[1].ValueOutput, "<outer|marked|the rest of the first format>");
+  EXPECT_EQ(FEntries[2].ValueOutput, "(after)");
+}
+
+}  // namespace
+}  // namespace didu
