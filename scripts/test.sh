@@ -28,14 +28,15 @@ stage() {
 }
 
 unit() {
-  scripts/quick-test.sh -DDIDU_BUILD_BENCH=ON
+  scripts/quick-test.sh -DDIDU_BUILD_BENCH=ON -DDIDU_UNITY_TESTS=ON
   echo "-- benchmarks still build and run (figures: scripts/bench.sh)"
   build/bench/didu_bench --benchmark_min_time=0.01 --benchmark_filter='Entry|Object|Bare|Handler|/bytes:1024$' >/dev/null
 }
 
-# The sanitizer builds compile in unity batches: most of a test file's compile time is the
-# templates it shares with its neighbours, so batches build in well under half the time. The
-# unit stage still compiles every file on its own, which keeps each file's includes honest.
+# Most of a test file's compile time is the templates it shares with its neighbours, so the
+# test programs compile in unity batches, in well under half the time; the sanitizer builds
+# batch the library too. The unit stage compiles the library file by file, which keeps each
+# of its files' includes honest for the consumers who compile them one by one.
 unity=(-DCMAKE_UNITY_BUILD=ON)
 
 asan() {

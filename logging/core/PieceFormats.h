@@ -1,6 +1,6 @@
 // The logger's piece formats, each compiled once and rendered straight from its compiled
-// form: an entry then costs no parse, no lookup by text and no thread-local access per
-// piece. A slot notices a changed format text by comparing it with the text it compiled.
+// form: a piece then costs no parse and no lookup of its format by text. A slot notices a
+// changed format text by comparing it with the text it compiled.
 #pragma once
 
 #include <array>
