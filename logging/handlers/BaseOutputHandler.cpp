@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -11,12 +12,16 @@
 #include "handlers/AsynchronousWriter.h"
 #include "rtl/BuiltInTypes.h"
 #include "rtl/DebugOutput.h"
+#include "rtl/VirtualOverride.h"
 
 namespace didu {
 
 namespace {
 
 constexpr unsigned kHighestLevelOrdinal = static_cast<unsigned>(TQLXLoggerLogLevel::Custom);
+
+// Tells a subclass's own DoStripHtml.
+TOwnVtable GBaseHandlerVtable;
 
 }  // namespace
 
@@ -30,7 +35,9 @@ TQLXLoggerBaseOutputHandler::TQLXLoggerBaseOutputHandler()
             const std::lock_guard lock(FCriticalSection);
             LogOutputBatch(ABatch);
           },
-          [this](const std::exception& AError) { ReportWriteError(AError); })) {}
+          [this](const std::exception& AError) { ReportWriteError(AError); })) {
+  GBaseHandlerVtable.Remember(this);
+}
 
 // Every class of the library has finished writing by now. One that did not cannot have its
 // entries written any more (its part of the object is gone): they are reported, not lost
@@ -104,6 +111,17 @@ void TQLXLoggerBaseOutputHandler::SetActive(bool AValue) { FActive.store(AValue,
 
 std::string TQLXLoggerBaseOutputHandler::DoStripHtml(std::string_view AValue) const {
   return StripHtml() ? TQLXLoggerUtils::StripHTML(AValue) : std::string(AValue);
+}
+
+std::string_view TQLXLoggerBaseOutputHandler::StrippedLine(std::string_view ALine, std::string& ABuffer) const {
+  static const std::ptrdiff_t slot = VirtualSlotOf(&TQLXLoggerBaseOutputHandler::DoStripHtml);
+  if (GBaseHandlerVtable.ReplacedIn(this, slot)) {
+    ABuffer = DoStripHtml(ALine);
+    return ABuffer;
+  }
+  if (!StripHtml()) return ALine;
+  TQLXLoggerUtils::StripHTMLInto(ALine, ABuffer);
+  return ABuffer;
 }
 
 }  // namespace didu

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,16 +16,12 @@
 #include <diduzedido/utils/LoggerUtils.h>
 
 #include "rtl/BuiltInTypes.h"
-#include "rtl/VirtualOverride.h"
 #include "utils/JsonWriter.h"
 #include "utils/PictureMarkers.h"
 
 namespace didu {
 
 namespace {
-
-// Tells a subclass's own DoStripHtml.
-TOwnVtable GJsonHandlerVtable;
 
 constexpr int64_t kMicrosecondsPerDay = int64_t{86400} * 1000000;
 
@@ -198,14 +193,10 @@ std::string_view ParentOf(std::string_view AID) {
 
 }  // namespace
 
-TQLXLoggerJsonOutputHandler::TQLXLoggerJsonOutputHandler() {
-  GJsonHandlerVtable.Remember(this);
-  SetStripHtml(true);
-}
+TQLXLoggerJsonOutputHandler::TQLXLoggerJsonOutputHandler() { SetStripHtml(true); }
 
 TQLXLoggerJsonOutputHandler::TQLXLoggerJsonOutputHandler(std::string AFileName)
     : TQLXLoggerCustomFileOutputHandler(std::move(AFileName)) {
-  GJsonHandlerVtable.Remember(this);
   SetStripHtml(true);
 }
 
@@ -215,7 +206,8 @@ TEncoding TQLXLoggerJsonOutputHandler::GetOutputEncoding() const { return TEncod
 
 std::string TQLXLoggerJsonOutputHandler::GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation) {
   const TQLXLoggerOutputInformation& entry = AOutputInformation;
-  const std::string_view message = MessageOf(entry);
+  TQLXLoggerUtils::AssembleLogLine(FMessage, entry, false, u'\0');
+  const std::string_view message = StrippedLine(FMessage, FStripped);
   const std::string* text = entry.Values.size() == 1 ? entry.Values.front().HeldString() : nullptr;
   std::string line;
   // Room for the fixed members and for the text twice (value and message), so the
@@ -224,19 +216,6 @@ std::string TQLXLoggerJsonOutputHandler::GetOutputText(const TQLXLoggerOutputInf
   WriteObject(entry, message, line);
   line += '\n';
   return line;
-}
-
-std::string_view TQLXLoggerJsonOutputHandler::MessageOf(const TQLXLoggerOutputInformation& AEntry) {
-  TQLXLoggerUtils::AssembleLogLine(FMessage, AEntry, false, u'\0');
-  static const std::ptrdiff_t slot = VirtualSlotOf(&TQLXLoggerJsonOutputHandler::DoStripHtml);
-  if (GJsonHandlerVtable.ReplacedIn(this, slot)) {
-    FStripped = DoStripHtml(FMessage);
-    return FStripped;
-  }
-  // The base's own rule, into the reused buffer rather than a new string per entry.
-  if (!StripHtml()) return FMessage;
-  TQLXLoggerUtils::StripHTMLInto(FMessage, FStripped);
-  return FStripped;
 }
 
 void TQLXLoggerJsonOutputHandler::WriteObject(const TQLXLoggerOutputInformation& AEntry, std::string_view AMessage,

@@ -12,7 +12,7 @@ namespace didu {
 
 namespace {
 
-// Tells a subclass's own GetOutputText or DoStripHtml.
+// Tells a subclass's own GetOutputText.
 TOwnVtable GTextHandlerVtable;
 
 }  // namespace
@@ -28,26 +28,23 @@ TQLXLoggerTextOutputHandler::TQLXLoggerTextOutputHandler(std::string AFileName)
 }
 
 std::string TQLXLoggerTextOutputHandler::GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation) {
-  std::string text = DoStripHtml(TQLXLoggerUtils::GetConcatenatedLogMessage(AOutputInformation, true, u'\0'));
-  text += "\r\n";
+  std::string text;
+  AppendLine(text, AOutputInformation);
   return text;
 }
 
 void TQLXLoggerTextOutputHandler::AppendOutputText(std::string& AText,
                                                    const TQLXLoggerOutputInformation& AOutputInformation) {
-  static const std::ptrdiff_t textSlot = VirtualSlotOf(&TQLXLoggerTextOutputHandler::GetOutputText);
-  static const std::ptrdiff_t stripSlot = VirtualSlotOf(&TQLXLoggerTextOutputHandler::DoStripHtml);
-  if (GTextHandlerVtable.ReplacedIn(this, textSlot) || GTextHandlerVtable.ReplacedIn(this, stripSlot)) {
+  static const std::ptrdiff_t slot = VirtualSlotOf(&TQLXLoggerTextOutputHandler::GetOutputText);
+  if (GTextHandlerVtable.ReplacedIn(this, slot))
     AText += GetOutputText(AOutputInformation);
-    return;
-  }
-  TQLXLoggerUtils::AssembleLogLine(FLine, AOutputInformation, true, u'\0');
-  if (StripHtml()) {
-    TQLXLoggerUtils::StripHTMLInto(FLine, FStripped);
-    AText += FStripped;
-  } else {
-    AText += FLine;
-  }
+  else
+    AppendLine(AText, AOutputInformation);
+}
+
+void TQLXLoggerTextOutputHandler::AppendLine(std::string& AText, const TQLXLoggerOutputInformation& AEntry) {
+  TQLXLoggerUtils::AssembleLogLine(FLine, AEntry, true, u'\0');
+  AText += StrippedLine(FLine, FStripped);
   AText += "\r\n";
 }
 

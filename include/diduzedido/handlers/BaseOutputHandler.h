@@ -115,6 +115,9 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   virtual void ReadValuesFromRegistry(TRegistry& ARegistry);
   // The finished line without HTML mark-up when StripHtml is on, else unchanged.
   virtual std::string DoStripHtml(std::string_view AValue) const;
+  // DoStripHtml's text of ALine, built in ABuffer (or ALine itself when nothing is stripped)
+  // unless a subclass replaced DoStripHtml: the per-entry path without a new string.
+  std::string_view StrippedLine(std::string_view ALine, std::string& ABuffer) const;
   // Writes one entry; called only from Log, with the handler's lock held.
   virtual void LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) = 0;
   // Writes entries an asynchronous gate queued, in order, with the handler's lock held;

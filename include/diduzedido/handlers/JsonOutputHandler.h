@@ -36,8 +36,6 @@ class TQLXLoggerJsonOutputHandler : public TQLXLoggerCustomFileOutputHandler {
 
  private:
   void WriteObject(const TQLXLoggerOutputInformation& AEntry, std::string_view AMessage, std::string& ALine) const;
-  // The message member: the line with its markup taken out as DoStripHtml says.
-  std::string_view MessageOf(const TQLXLoggerOutputInformation& AEntry);
 
   // The rendered line of the entry being written and its stripped form, reused from entry
   // to entry: entries are written one at a time, under the handler's lock.

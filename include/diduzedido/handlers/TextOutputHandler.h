@@ -21,10 +21,13 @@ class TQLXLoggerTextOutputHandler : public TQLXLoggerCustomFileOutputHandler {
  protected:
   // The entry's indented line, stripped when StripHtml is on, followed by CR LF.
   std::string GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation) override;
-  // The same text built in place, unless a subclass replaced how it is made.
+  // The same text built in place, unless a subclass replaced GetOutputText.
   void AppendOutputText(std::string& AText, const TQLXLoggerOutputInformation& AOutputInformation) override;
 
  private:
+  // Appends the entry's line, stripped as DoStripHtml says, and CR LF.
+  void AppendLine(std::string& AText, const TQLXLoggerOutputInformation& AEntry);
+
   // The line of the entry being appended and its stripped form, reused from entry to entry
   // (entries are appended under the handler's lock).
   std::string FLine;
