@@ -508,6 +508,8 @@ TRewritten RewriteLocked(const std::string& AFileName, const TRewrite& ARewrite)
     RaiseWriteError(AFileName);
   TRewritten result;
   if (!ARewrite(content, result.Document)) {
+    // Nothing to replace, but what killed savers left behind still goes.
+    RemoveStaleTemporaries(folder.Get(), path.Name);
     result.Stamp = content.Stamp;
     return result;
   }

@@ -152,6 +152,8 @@ std::optional<pid_t> TemporaryWriter(std::string_view AEntry, std::string_view A
   return writer;
 }
 
+}  // namespace
+
 // A writer killed between creating its temporary and renaming it never removes the
 // temporary, so the next writer does. Only temporaries of processes that no longer exist
 // go, and only this user's own: a live writer's is never touched, and when its process ID
@@ -188,8 +190,6 @@ int CheckReplaceable(int ADirectory, const std::string& AName, std::optional<mod
   AMode = status.st_mode & 07777;
   return 0;
 }
-
-}  // namespace
 
 int ReplaceFileAt(int ADirectory, const std::string& AName, std::string_view ABytes, std::optional<mode_t> AMode,
                   struct stat* AWritten) {

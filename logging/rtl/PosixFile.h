@@ -76,6 +76,10 @@ std::string FileIdentity(const std::string& AFileName);
 int ReplaceFileAt(int ADirectory, const std::string& AName, std::string_view ABytes,
                   std::optional<mode_t> AMode = std::nullopt, struct stat* AWritten = nullptr);
 
+// Removes the temporary files of AName in ADirectory that killed writers left behind (what
+// ReplaceFileAt does first): for a writer that finds the file needs no replacing.
+void RemoveStaleTemporaries(int ADirectory, std::string_view AName);
+
 // Replaces the content of the file AFileName with ABytes through ReplaceFileAt, creating
 // the file when it is missing. Links are followed and an existing file keeps its
 // permissions. An existing file that may not be written, or that is no regular file, is
