@@ -43,6 +43,17 @@ bool TQLXCustomLogger::ReplacesFormatLanguage() const noexcept {
   return GLoggerVtable.ReplacedIn(this, slot);
 }
 
+// The time spent inside calls is only ever subtracted from a counter stamp, which reads the
+// shared stopwatch: with the date-time stamp and that stopwatch at rest nothing can show it,
+// and skipping it saves the call two of its three clock readings. A subclass with its own
+// in-call stopwatch is always timed.
+bool TQLXCustomLogger::InCallTimeCounts() const noexcept {
+  static const std::ptrdiff_t startSlot = VirtualSlotOf(&TQLXCustomLogger::StartInternalTimer);
+  static const std::ptrdiff_t readSlot = VirtualSlotOf(&TQLXCustomLogger::GetInternalTime);
+  return FTimeStampOutputMode != TQLXLoggerTimeStampOutputMode::tsomDateTime || TQLXLoggerUtils::IsTimerRunning() ||
+         GLoggerVtable.ReplacedIn(this, startSlot) || GLoggerVtable.ReplacedIn(this, readSlot);
+}
+
 TQLXCustomLogger::~TQLXCustomLogger() {
   DestroyApplicationEvents();
   FOutputHandlers.clear();

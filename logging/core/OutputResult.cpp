@@ -171,7 +171,10 @@ void TQLXCustomLogger::SaveTime() {
   FTime = GetTimer(false, TimeStampTimerMode(), {});
   FTime -= FTimeCall;
   if (IsDeltaMode(FTimeStampOutputMode)) StartTimer();
-  StartInternalTimer();
+  if (InCallTimeCounts())
+    StartInternalTimer();
+  else
+    FStopWatch = TInternalStopwatch{};  // SaveTimeCall then adds 0 without reading the clock
 }
 
 void TQLXCustomLogger::SaveTimeCall() { FTimeCall += GetInternalTime(TimeStampTimerMode()); }

@@ -100,6 +100,30 @@ TEST_F(LoggerTest, CounterStampsWithoutARunningStopwatchAreZeroOrNegative) {
   }
 }
 
+// A subclass's own in-call stopwatch is started and read by every call, whatever the stamp.
+TEST(InCallStopwatch, ASubclassesOwnIsUsedByEveryCall) {
+  class TCountingLogger : public TQLXCustomLogger {
+   public:
+    int Starts = 0;
+    int Readings = 0;
+
+   protected:
+    void StartInternalTimer() override {
+      ++Starts;
+      TQLXCustomLogger::StartInternalTimer();
+    }
+    int64_t GetInternalTime(TQLXLoggerTimerMode AMode) override {
+      ++Readings;
+      return TQLXCustomLogger::GetInternalTime(AMode);
+    }
+  };
+  TCountingLogger logger;
+  logger.OnOutput = [](TObject*, const TQLXLoggerOutputInformation&) {};
+  for (int i = 0; i < 3; ++i) logger.Debug(i);
+  EXPECT_EQ(logger.Starts, 3);
+  EXPECT_EQ(logger.Readings, 3);
+}
+
 TEST_F(LoggerTest, SetOutputFormatsCopiesAndRefusesNoObject) {
   TQLXLoggerOutputFormats formats;
   formats.SetValueFormat("<{%s}>");

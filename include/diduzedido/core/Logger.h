@@ -294,6 +294,8 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // Whether this logger's class replaced ParseOutputFormat; if not, pieces are rendered
   // straight into the record instead of through a returned string.
   bool ReplacesFormatLanguage() const noexcept;
+  // Whether this call's time inside the logger can show in any stamp, so it must be measured.
+  bool InCallTimeCounts() const noexcept;
   TQLXLoggerTimerMode TimeStampTimerMode() const noexcept;
   void AdvanceRootID();
   // Held for one level call: when the call fails it puts the indent depth back as it was
