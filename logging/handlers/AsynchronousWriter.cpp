@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -45,6 +46,13 @@ class TWritingScope {
 };
 
 constexpr char kThreadName[] = "didu-async";
+
+// Once woken for a first entry, the thread lets more gather before it writes, until this many
+// are queued or kGatherTime has passed: a file then opens, locks and closes once for many
+// entries, and a producer wakes the thread once per batch instead of once per entry. The
+// wait ends at once for a Flush or a Stop, so only an entry nobody waits for is held back.
+constexpr size_t kWakeBatch = 512;
+constexpr auto kGatherTime = std::chrono::milliseconds(2);
 
 // The record a thread copies its entries into before it queues them.
 using TStagingSlot = TThreadLocalSlot<TQLXLoggerOutputInformation>;
@@ -162,7 +170,7 @@ void TAsynchronousWriter::Push(const TQLXLoggerOutputInformation& AEntry) {
   *staging = AEntry;
   const bool onWriterThread = OnWriterThread();
   bool writeHere = false;
-  bool wasEmpty = false;
+  bool wakeWriter = false;
   {
     std::unique_lock lock(FLock);
     if (!MakeRoom(lock, onWriterThread)) {
@@ -179,14 +187,13 @@ void TAsynchronousWriter::Push(const TQLXLoggerOutputInformation& AEntry) {
       std::swap(FQueue[FQueued], *staging);
     else
       FQueue.push_back(std::move(*staging));
-    wasEmpty = FQueued++ == 0;
+    ++FQueued;
     ++FAccepted;
+    wakeWriter = FQueued == 1 || FQueued >= WakeBatch();
   }
-  // The thread sleeps only on an empty queue and takes everything once awake, so only the
-  // entry that ends the emptiness needs to wake it.
   if (writeHere)
     WriteQueuedOnThisThread();
-  else if (wasEmpty)
+  else if (wakeWriter)
     FWork.notify_one();
 }
 
@@ -194,7 +201,11 @@ void TAsynchronousWriter::Flush() {
   if (OnWriterThread()) return;
   std::unique_lock lock(FLock);
   const uint64_t target = FAccepted;
+  if (FWritten >= target) return;
+  ++FFlushers;
+  FWork.notify_one();  // no gathering while somebody waits
   FBatchDone.wait(lock, [&] { return FWritten >= target; });
+  --FFlushers;
 }
 
 void TAsynchronousWriter::Stop() {
@@ -291,10 +302,15 @@ void TAsynchronousWriter::Run() noexcept {
       std::unique_lock lock(FLock);
       FWork.wait(lock, [this] { return FQueued > 0 || FStopping; });
       if (FQueued == 0) return;
+      FWork.wait_for(lock, kGatherTime, [this] { return FQueued >= WakeBatch() || FStopping || FFlushers > 0; });
     }
     WriteQueuedBatch();
   }
 }
+
+// Half the capacity at most, so that producers wake the thread well before they would have
+// to wait for room.
+size_t TAsynchronousWriter::WakeBatch() const noexcept { return std::clamp<size_t>(FCapacity / 2, 1, kWakeBatch); }
 
 // Takes everything queued as one batch and writes it; answers false when nothing was queued.
 bool TAsynchronousWriter::WriteQueuedBatch() {
@@ -369,6 +385,7 @@ void TAsynchronousWriter::RenewInChild() noexcept {
   FQueue.clear();
   FQueued = 0;
   FWritten = FAccepted;
+  FFlushers = 0;
   FLock.unlock();
 }
 

@@ -1,7 +1,8 @@
 // TAsynchronousWriter: the queue and the background thread behind an asynchronous output
 // handler. The handler's gate pushes a copy of each entry and returns at once; the writer's
-// thread hands everything that has queued up meanwhile to the batch writer in one call, so
-// that a file handler opens, writes and closes its file once per batch, not once per entry.
+// thread lets entries gather for a moment (a few milliseconds, or until a Flush) and hands
+// everything queued to the batch writer in one call, so that a file handler opens, writes and
+// closes its file once per batch, not once per entry.
 //
 // Order: batches go out one at a time, entries in the order they were queued, so the
 // entries of one producer thread keep their order. The batch writer is never called twice
@@ -96,6 +97,7 @@ class TAsynchronousWriter {
   using TEntries = std::vector<TQLXLoggerOutputInformation>;
 
   bool OnWriterThread() const noexcept;
+  size_t WakeBatch() const noexcept;
   bool MakeRoom(std::unique_lock<std::mutex>& ALock, bool AOnWriterThread);
   void StartThread();
   void Run() noexcept;
@@ -112,7 +114,7 @@ class TAsynchronousWriter {
   const TBatchWriter FWriteBatch;
   const TErrorReporter FReportError;
 
-  // Guards the fields down to FWritten; the only lock, and never held while a callback runs or the
+  // Guards the fields down to FFlushers; the only lock, and never held while a callback runs or the
   // thread is joined, so a fork can always take it and no thread the child lacks holds it.
   mutable std::mutex FLock;
   std::condition_variable FWork;       // the thread: something queued, or stop
@@ -135,6 +137,7 @@ class TAsynchronousWriter {
   TEntries FSpare;
   uint64_t FAccepted = 0;
   uint64_t FWritten = 0;
+  uint32_t FFlushers = 0;  // threads waiting in Flush
 
   std::atomic<uint64_t> FDropped{0};
   std::atomic<uint64_t> FWaits{0};

@@ -230,6 +230,16 @@ TEST_F(AsynchronousWriterTest, TakesEverythingQueuedAsOneBatchAndFlushWaitsForIt
   EXPECT_EQ(Writer.Pending(), 0u);
 }
 
+// The thread lets entries gather before it writes; one that nobody flushes must still go out.
+TEST_F(AsynchronousWriterTest, AnEntryNobodyFlushesIsWrittenAllTheSame) {
+  Writer.Push(Tagged(0, 0));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Sink.Tags().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(Sink.Tags(), Sequences(0, 0));
+  EXPECT_EQ(Writer.Pending(), 0u);
+}
+
 TEST(AsynchronousWriter, StartsItsThreadAtTheFirstPushAndAgainAfterStop) {
   // A thread that ended just before may still be listed for a moment, never one more.
   const int before = WriterThreads();
