@@ -93,8 +93,8 @@ void TQLXLoggerCustomFileOutputHandler::LogOutputBatch(std::span<const TQLXLogge
   // The entries are converted first so that they reach the file with one write.
   std::string text;
   for (const TQLXLoggerOutputInformation& entry : AEntries) AppendOutputText(text, entry);
-  const TStringStream bytes(text, GetOutputEncoding());
-  AppendEntry(fileName, bytes.Bytes(),
+  EncodeInPlace(text, GetOutputEncoding());
+  AppendEntry(fileName, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
               [&] { return TStringStream(GetFileHead(fileName), GetOutputEncoding()).Bytes(); });
 }
 

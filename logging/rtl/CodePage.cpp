@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include <diduzedido/rtl/CodePage.h>
 
@@ -55,8 +56,14 @@ constexpr auto kEncodeTable = [] {
 
 constexpr char kUnmappable = '?';
 
-// ASCII is the same in both encodings, so runs of it are copied in one go.
+// ASCII is the same in both encodings, so runs of it are copied in one go; a run is found
+// eight bytes at a time, since a whole batch of log lines is usually nothing else.
 size_t AsciiRunEnd(std::string_view AText, size_t APos) noexcept {
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  for (uint64_t word; APos + sizeof word <= AText.size(); APos += sizeof word) {
+    std::memcpy(&word, AText.data() + APos, sizeof word);
+    if (word & kHighBits) break;
+  }
   while (APos < AText.size() && static_cast<unsigned char>(AText[APos]) < 0x80) ++APos;
   return APos;
 }
@@ -80,6 +87,10 @@ std::string Utf8ToAnsi(std::string_view AText) {
     }
   }
   return result;
+}
+
+void Utf8ToAnsiInPlace(std::string& AText) {
+  if (AsciiRunEnd(AText, 0) != AText.size()) AText = Utf8ToAnsi(AText);
 }
 
 std::string AnsiToUtf8(std::string_view AText) {

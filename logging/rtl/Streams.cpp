@@ -178,6 +178,10 @@ std::string DecodeUtf8Text(std::string_view ABytes) {
 
 }  // namespace
 
+void EncodeInPlace(std::string& AText, TEncoding AEncoding) {
+  if (AEncoding == TEncoding::ANSI) Utf8ToAnsiInPlace(AText);
+}
+
 TStringStream::TStringStream(std::string_view AText, TEncoding AEncoding) : FEncoding(AEncoding) {
   const std::string bytes = Encode(AText, AEncoding);
   FData.assign(bytes.begin(), bytes.end());

@@ -55,5 +55,22 @@ TEST(CodePage, MarksWhatItCannotRepresent) {
   EXPECT_EQ(Utf8ToAnsi(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
+// Converted in place: text of ASCII alone stays as it is, the rest as Utf8ToAnsi makes it,
+// wherever the first other byte lies against the eight-byte words the scan reads.
+TEST(CodePage, ConvertsInPlaceAsUtf8ToAnsiDoes) {
+  const std::string ascii(37, 'a');
+  for (size_t at : {size_t{0}, size_t{7}, size_t{8}, size_t{15}, size_t{36}}) {
+    std::string text = ascii;
+    text.replace(at, 1, "\xC3\xA9");
+    const std::string expected = Utf8ToAnsi(text);
+    Utf8ToAnsiInPlace(text);
+    EXPECT_EQ(text, expected) << "first other byte at " << at;
+    EXPECT_EQ(text[at], '\xE9');
+  }
+  std::string text = ascii;
+  Utf8ToAnsiInPlace(text);
+  EXPECT_EQ(text, ascii);
+}
+
 }  // namespace
 }  // namespace didu

@@ -64,6 +64,10 @@ class TMemoryStream : public TStream {
 // Text encodings a TStringStream converts its DataString with.
 enum class TEncoding : uint8_t { UTF8, ANSI };
 
+// Turns UTF-8 text into the bytes of AEncoding in its own buffer: what a TStringStream of
+// the text would hold, without the copies.
+void EncodeInPlace(std::string& AText, TEncoding AEncoding);
+
 // A memory stream over the bytes of a string in a given encoding. DataString decodes the
 // bytes back (malformed UTF-8 bytes become U+FFFD); ANSI is the system code page
 // (Windows-1252).
