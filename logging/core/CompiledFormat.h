@@ -61,6 +61,8 @@ class TCompiledFormat {
   std::string_view LiteralAfter() const noexcept { return FLiteralAfter; }
   // Bytes of literal text, a lower bound for the rendered size.
   size_t LiteralSize() const noexcept { return FLiteralSize; }
+  // One bare "%s" tag between literals: rendering a text is then the text between them.
+  bool IsBareText() const noexcept { return FTags.size() == 1 && FTags[0].Bare == TBareDirective::String; }
 
  private:
   void Scan();

@@ -26,10 +26,11 @@ std::string_view DefaultTimerFormat(TQLXLoggerTimerMode AMode) {
 void TQLXCustomLogger::LogDiagnostic(bool ALogResult, std::string_view AFormat, std::string_view ADefaultFormat,
                                      const TQLXLoggerValueArray& AValues) {
   if (!ALogResult || !PassesGate(TQLXLoggerLogLevel::All)) return;
-  const TLevelCallGuard guard(*this);
+  TLevelCallGuard guard(*this);
   LogInternalFormat(AFormat.empty() ? ADefaultFormat : AFormat, AValues, TQLXLoggerLogLevel::All,
                     TQLXLoggerOutputParameters::Default(), {}, std::to_string(FRootID));
   AdvanceRootID();
+  guard.Completed();
 }
 
 void TQLXCustomLogger::StartTimer() {

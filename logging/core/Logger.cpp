@@ -86,13 +86,10 @@ bool TQLXCustomLogger::PassesGate(TQLXLoggerLogLevel ALogLevel) const noexcept {
 void TQLXCustomLogger::AdvanceRootID() { FRootID = CheckedAdd(FRootID, 1); }
 
 TQLXCustomLogger::TLevelCallGuard::TLevelCallGuard(TQLXCustomLogger& ALogger) noexcept
-    : FLogger(ALogger),
-      FIndent(ALogger.FIndent),
-      FDispatchedEntries(ALogger.FDispatchedEntries),
-      FUncaughtExceptions(std::uncaught_exceptions()) {}
+    : FLogger(ALogger), FIndent(ALogger.FIndent), FDispatchedEntries(ALogger.FDispatchedEntries) {}
 
 TQLXCustomLogger::TLevelCallGuard::~TLevelCallGuard() {
-  if (std::uncaught_exceptions() <= FUncaughtExceptions) return;
+  if (FCompleted) return;
   FLogger.FIndent = FIndent;
   // At the top of the range the next call raises the overflow error itself.
   if (FLogger.FDispatchedEntries != FDispatchedEntries && FLogger.FRootID < INT32_MAX) ++FLogger.FRootID;
@@ -103,12 +100,13 @@ void TQLXCustomLogger::LogLevelCall(const TValue& AValue, TQLXLoggerLogLevel ALo
                                     const TQLXLoggerStringArray& APropertyNames,
                                     const TQLXLoggerBaseValidationArray& AValidations) {
   if (!PassesGate(ALogLevel)) return;
-  const TLevelCallGuard guard(*this);
+  TLevelCallGuard guard(*this);
   SaveTime();
   LogInternal(AValue, std::string(), ALogLevel, AOutputParameters, APropertyNames, AValidations,
               std::to_string(FRootID));
   AdvanceRootID();
   SaveTimeCall();
+  guard.Completed();
 }
 
 void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLoggerValueArray& AValues,
@@ -116,11 +114,12 @@ void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLo
                                           const TQLXLoggerOutputParameters& AOutputParameters,
                                           const TQLXLoggerBaseValidationArray& AValidations) {
   if (!PassesGate(ALogLevel)) return;
-  const TLevelCallGuard guard(*this);
+  TLevelCallGuard guard(*this);
   SaveTime();
   LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, std::to_string(FRootID));
   AdvanceRootID();
   SaveTimeCall();
+  guard.Completed();
 }
 
 #define DIDU_DEFINE_LEVEL_ENTRY_POINTS(Level)                                                             \

@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include <diduzedido/core/OutputFormats.h>
 #include <diduzedido/rtl/Reflection.h>
 
@@ -5,8 +7,16 @@
 
 namespace didu {
 
+namespace {
+uint64_t NewGeneration() noexcept {
+  static std::atomic<uint64_t> generations{0};
+  return generations.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+}  // namespace
+
 TQLXLoggerOutputFormats::TQLXLoggerOutputFormats()
-    : FTimeStampFormat("[{%dt}]"),
+    : FGeneration(NewGeneration()),
+      FTimeStampFormat("[{%dt}]"),
       FTypeFormat("[Type: {%s}]"),
       FValueFormat("[Value: {%s}]"),
       FLogLevelFormat("[{%s}]"),
@@ -29,6 +39,12 @@ void TQLXLoggerOutputFormats::Assign(const TPersistent* ASource) {
   FThreadIDFormat = source->FThreadIDFormat;
   FProcessIDFormat = source->FProcessIDFormat;
   FMemoryUsageFormat = source->FMemoryUsageFormat;
+  FGeneration = NewGeneration();
+}
+
+void TQLXLoggerOutputFormats::Change(std::string& AFormat, const std::string& AValue) {
+  AFormat = AValue;
+  FGeneration = NewGeneration();
 }
 
 }  // namespace didu

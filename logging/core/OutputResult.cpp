@@ -74,7 +74,12 @@ void TQLXCustomLogger::RenderPiece(std::string& ATarget, TPieceFormat APiece, co
   if (ReplacesFormatLanguage())
     ATarget += ParseOutputFormat(format, values);
   else
-    FPieceFormats->Append(ATarget, APiece, format, values, *this);
+    FPieceFormats->Append(ATarget, APiece, format, FOutputFormats->Generation(), values, *this);
+}
+
+bool TQLXCustomLogger::AppendBareTextPiece(std::string& ATarget, TPieceFormat APiece, std::string_view AText) {
+  return !ReplacesFormatLanguage() && FPieceFormats->AppendBareText(ATarget, APiece, FormatOf(*FOutputFormats, APiece),
+                                                                    FOutputFormats->Generation(), AText);
 }
 
 void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInformation) {
@@ -96,21 +101,27 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
     RenderPiece(entry.MemoryUsageOutput, TPieceFormat::MemoryUsage, TValue(entry.MemoryUsage));
   if (FOutputs.Contains(TQLXLoggerOutput::loLogLevel) && entry.LogLevel != TQLXLoggerLogLevel::All) {
     const auto ordinal = static_cast<size_t>(entry.LogLevel);
-    if (ordinal < kLevels)
-      RenderPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, LevelValues()[ordinal]);
-    else
+    if (ordinal < kLevels) {
+      const TValue& name = LevelValues()[ordinal];
+      if (!AppendBareTextPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, *name.HeldString()))
+        RenderPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, name);
+    } else
       RenderPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, TValue(ToString(entry.LogLevel)));
   }
 
   const bool withValues = FOutputs.Contains(TQLXLoggerOutput::loValue);
   for (size_t i = 0; i < entry.Values.size(); ++i) {
     const TValue& value = entry.Values[i];
-    if (FOutputs.Contains(TQLXLoggerOutput::loName) && i < entry.ValueNames.size() && !entry.ValueNames[i].empty())
-      RenderPiece(entry.NameOutput, TPieceFormat::Name, TValue(entry.ValueNames[i]));
+    if (FOutputs.Contains(TQLXLoggerOutput::loName) && i < entry.ValueNames.size() && !entry.ValueNames[i].empty()) {
+      const std::string& name = entry.ValueNames[i];
+      if (!AppendBareTextPiece(entry.NameOutput, TPieceFormat::Name, name))
+        RenderPiece(entry.NameOutput, TPieceFormat::Name, TValue(name));
+    }
     if (withValues && entry.Format.empty()) RenderValuePiece(entry.ValueOutput, value);
     if (FOutputs.Contains(TQLXLoggerOutput::loType)) {
       std::string typeName = value.TypeName();
-      if (!typeName.empty()) RenderPiece(entry.TypeOutput, TPieceFormat::Type, TValue(std::move(typeName)));
+      if (!typeName.empty() && !AppendBareTextPiece(entry.TypeOutput, TPieceFormat::Type, typeName))
+        RenderPiece(entry.TypeOutput, TPieceFormat::Type, TValue(std::move(typeName)));
     }
   }
   if (withValues && !entry.Format.empty()) {
@@ -124,7 +135,8 @@ void TQLXCustomLogger::RenderValuePiece(std::string& ATarget, const TValue& AVal
   if (exception) return RenderPiece(ATarget, TPieceFormat::Value, TValue(exception->Message()));
   // A string value is its own text, so it is rendered as it is rather than copied.
   if (const std::string* text = AValue.HeldString(); text && AValue.TypeInfo() == TypeInfoOf<std::string>()) {
-    if (!text->empty()) RenderPiece(ATarget, TPieceFormat::Value, AValue);
+    if (!text->empty() && !AppendBareTextPiece(ATarget, TPieceFormat::Value, *text))
+      RenderPiece(ATarget, TPieceFormat::Value, AValue);
     return;
   }
   std::string text = AValue.ToString();

@@ -18,18 +18,37 @@ class TSlotUse {
 
 }  // namespace
 
-void TPieceFormats::Append(std::string& AOutput, TPieceFormat APiece, const std::string& AFormat,
+const TCompiledFormat* TPieceFormats::Current(TSlot& ASlot, const std::string& AFormat, uint64_t AGeneration) {
+  if (ASlot.Compiled && ASlot.Generation == AGeneration) return ASlot.Compiled.get();
+  const bool current = ASlot.Compiled && ASlot.Compiled->Source() == AFormat;
+  if (!current && ASlot.Renders > 0) return nullptr;
+  if (!current) ASlot.Compiled = std::make_unique<const TCompiledFormat>(AFormat);
+  ASlot.Generation = AGeneration;
+  return ASlot.Compiled.get();
+}
+
+void TPieceFormats::Append(std::string& AOutput, TPieceFormat APiece, const std::string& AFormat, uint64_t AGeneration,
                            std::span<const TValue> AValues, TFormatHost& AHost) {
   TSlot& slot = FSlots[static_cast<size_t>(APiece)];
-  const bool current = slot.Compiled && slot.Compiled->Source() == AFormat;
-  if (!current && slot.Renders > 0) {
+  const TCompiledFormat* compiled = Current(slot, AFormat, AGeneration);
+  if (!compiled) {
     const TCompiledFormat own(AFormat);
     AppendCompiledFormat(AOutput, own, AValues, AHost);
     return;
   }
-  if (!current) slot.Compiled = std::make_unique<const TCompiledFormat>(AFormat);
   const TSlotUse use(slot.Renders);
-  AppendCompiledFormat(AOutput, *slot.Compiled, AValues, AHost);
+  AppendCompiledFormat(AOutput, *compiled, AValues, AHost);
+}
+
+bool TPieceFormats::AppendBareText(std::string& AOutput, TPieceFormat APiece, const std::string& AFormat,
+                                   uint64_t AGeneration, std::string_view AText) {
+  const TCompiledFormat* compiled = Current(FSlots[static_cast<size_t>(APiece)], AFormat, AGeneration);
+  if (!compiled || !compiled->IsBareText()) return false;
+  const std::string_view before = compiled->Tags().front().LiteralBefore;
+  const std::string_view after = compiled->LiteralAfter();
+  AOutput.reserve(AOutput.size() + before.size() + AText.size() + after.size());
+  AOutput.append(before).append(AText).append(after);
+  return true;
 }
 
 }  // namespace didu

@@ -1,6 +1,6 @@
 // The logger's piece formats, each compiled once and rendered straight from its compiled
 // form: a piece then costs no parse and no lookup of its format by text. A slot notices a
-// changed format text by comparing it with the text it compiled.
+// changed format by the format object's generation, and then by comparing the text it compiled.
 #pragma once
 
 #include <array>
@@ -20,17 +20,28 @@ enum class TPieceFormat : uint8_t { TimeStamp, ProcessID, ThreadID, MemoryUsage,
 
 class TPieceFormats {
  public:
-  // Appends AFormat, the current text of APiece's format, rendered with AValues. A render
-  // nested inside a render of the same piece (a custom tag whose handler logs) that finds
-  // the format changed compiles a form of its own, so the outer one's stays intact.
-  void Append(std::string& AOutput, TPieceFormat APiece, const std::string& AFormat, std::span<const TValue> AValues,
-              TFormatHost& AHost);
+  // Appends AFormat, the current text of APiece's format, rendered with AValues; AGeneration
+  // is the generation of the format object AFormat belongs to. A render nested inside a render
+  // of the same piece (a custom tag whose handler logs) that finds the format changed compiles
+  // a form of its own, so the outer one's stays intact.
+  void Append(std::string& AOutput, TPieceFormat APiece, const std::string& AFormat, uint64_t AGeneration,
+              std::span<const TValue> AValues, TFormatHost& AHost);
+  // The same for a string value AText, when the format is one bare "%s" tag between literals
+  // (the defaults of the level, name, value and type pieces): appends the text between them,
+  // with no value made and no tag walked. Answers false, appending nothing, otherwise.
+  bool AppendBareText(std::string& AOutput, TPieceFormat APiece, const std::string& AFormat, uint64_t AGeneration,
+                      std::string_view AText);
 
  private:
   struct TSlot {
     std::unique_ptr<const TCompiledFormat> Compiled;
-    uint32_t Renders = 0;  // renders of this piece under way on the logger's thread
+    uint64_t Generation = 0;  // a generation in which Compiled was known current
+    uint32_t Renders = 0;     // renders of this piece under way on the logger's thread
   };
+
+  // The slot's compiled form of AFormat, compiled anew if AFormat changed, or null when it
+  // changed while a render of the slot is under way.
+  const TCompiledFormat* Current(TSlot& ASlot, const std::string& AFormat, uint64_t AGeneration);
 
   static constexpr size_t kPieces = static_cast<size_t>(TPieceFormat::Type) + 1;
   std::array<TSlot, kPieces> FSlots;

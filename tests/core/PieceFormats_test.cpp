@@ -1,5 +1,6 @@
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,38 @@ TEST_F(LoggerTest, APieceFormatReplacedWhileItIsRenderedFinishesTheRenderUnderWa
   EXPECT_EQ(FEntries[0].ValueOutput, "(inner)");
   EXPECT_EQ(FEntries[1].ValueOutput, "<outer|marked|the rest of the first format>");
   EXPECT_EQ(FEntries[2].ValueOutput, "(after)");
+}
+
+// The text pieces take a shortcut when their format is one bare "%s" tag between literals;
+// whatever the format, and however it was set, a piece is that format rendered with its text.
+TEST(PieceFormats, ATextPieceIsItsFormatRenderedWithItsText) {
+  testing::TOpenLogger logger;
+  std::vector<TQLXLoggerOutputInformation> entries;
+  logger.OnOutput = [&](TObject*, const TQLXLoggerOutputInformation& AEntry) { entries.push_back(AEntry); };
+  const char* formats[] = {"[{%s}]", "{%s}", "<{%S}>", "[{%-9s}]", "{%s}|{%s}", "{%.2s}", "no tag", "{%d}", "{{%s}}"};
+  bool byAssign = false;
+  for (const char* format : formats) {
+    if (byAssign) {
+      TQLXLoggerOutputFormats replacement;
+      replacement.SetLogLevelFormat(format);
+      replacement.SetTypeFormat(format);
+      replacement.SetValueFormat(format);
+      logger.SetOutputFormats(&replacement);
+    } else {
+      logger.OutputFormats()->SetLogLevelFormat(format);
+      logger.OutputFormats()->SetTypeFormat(format);
+      logger.OutputFormats()->SetValueFormat(format);
+    }
+    byAssign = !byAssign;
+    logger.Debug("some text");
+    const auto rendered = [&](const char* AText) {
+      const TValue text(std::string{AText});
+      return logger.ParseOutputFormat(format, std::span(&text, 1));
+    };
+    EXPECT_EQ(entries.back().LogLevelOutput, rendered("Debug")) << format;
+    EXPECT_EQ(entries.back().TypeOutput, rendered("string")) << format;
+    EXPECT_EQ(entries.back().ValueOutput, rendered("some text")) << format;
+  }
 }
 
 }  // namespace

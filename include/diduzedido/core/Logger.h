@@ -289,6 +289,10 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   void RenderAndDispatch(TQLXLoggerOutputInformation& AEntry);
   // Appends one piece to ATarget: the piece's format with AValue as its only value.
   void RenderPiece(std::string& ATarget, TPieceFormat APiece, const TValue& AValue);
+  // Appends a string value's piece when the piece's format is one bare "%s" tag between
+  // literals, which gives the same text as RenderPiece without making a value; answers false
+  // and appends nothing otherwise.
+  bool AppendBareTextPiece(std::string& ATarget, TPieceFormat APiece, std::string_view AText);
   // Appends the value piece of one value: its text rendered through the value format.
   void RenderValuePiece(std::string& ATarget, const TValue& AValue);
   // Whether this logger's class replaced ParseOutputFormat; if not, pieces are rendered
@@ -298,21 +302,22 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   bool InCallTimeCounts() const noexcept;
   TQLXLoggerTimerMode TimeStampTimerMode() const noexcept;
   void AdvanceRootID();
-  // Held for one level call: when the call fails it puts the indent depth back as it was
-  // (the walk unwinds itself), and uses the call's ID up if any of its entries reached an output,
-  // so that no later entry repeats it.
+  // Held for one level call: when the call fails (leaves before Completed) it puts the indent
+  // depth back as it was (the walk unwinds itself), and uses the call's ID up if any of its
+  // entries reached an output, so that no later entry repeats it.
   class TLevelCallGuard {
    public:
     explicit TLevelCallGuard(TQLXCustomLogger& ALogger) noexcept;
     ~TLevelCallGuard();
     TLevelCallGuard(const TLevelCallGuard&) = delete;
     TLevelCallGuard& operator=(const TLevelCallGuard&) = delete;
+    void Completed() noexcept { FCompleted = true; }
 
    private:
     TQLXCustomLogger& FLogger;
     int32_t FIndent;
     uint64_t FDispatchedEntries;
-    int FUncaughtExceptions;
+    bool FCompleted = false;
   };
   // Dispatch's bookkeeping around one entry.
   void BeginDispatch(TQLXLoggerOutputHandlers& ASnapshot);
