@@ -426,11 +426,29 @@ bool SameTextWithinSecond(std::string_view APattern) {
   return !settingsShowMilliseconds && !NamesMilliseconds(APattern);
 }
 
+// The text of one second in one pattern, with the moments that certainly fall in that second:
+// a margin of a hundredth of a millisecond to each side, far above a double's error there,
+// keeps moments that round into a neighbouring second out, so a hit needs two comparisons.
 struct TDateTimeText {
   std::string Pattern;
   int64_t Second = -1;
+  double Low = 0;
+  double High = 0;
   std::string Text;
 };
+
+void Remember(TDateTimeText& ACache, std::string_view APattern, int64_t ASecond, std::string AText) {
+  constexpr double kMargin = 0.49;  // milliseconds short of the half that rounds away
+  constexpr int64_t kSecondsPerDay = MSecsPerDay / 1000;
+  const int64_t day = ASecond / kSecondsPerDay;
+  const double first = static_cast<double>((ASecond % kSecondsPerDay) * 1000);
+  const auto msPerDay = static_cast<double>(MSecsPerDay);
+  ACache.Pattern = APattern;
+  ACache.Second = ASecond;
+  ACache.Low = static_cast<double>(day) + (first - kMargin) / msPerDay;
+  ACache.High = static_cast<double>(day) + (first + 999 + kMargin) / msPerDay;
+  ACache.Text = std::move(AText);
+}
 
 }  // namespace
 
@@ -441,6 +459,10 @@ void AppendFormattedDateTime(std::string& AOutput, std::string_view AFormat, TDa
     return;
   }
   const double value = ADateTime;
+  if (value >= cache->Low && value < cache->High && cache->Pattern == AFormat) {
+    AOutput += cache->Text;
+    return;
+  }
   // Before 1899-12-30 the time of day counts backwards from the day's number, so seconds
   // are not ordered by value there; such moments and midnight itself ("c" then omits the
   // time) are formatted every time.
@@ -450,11 +472,8 @@ void AppendFormattedDateTime(std::string& AOutput, std::string_view AFormat, TDa
     const int64_t milliseconds = std::llround(fraction * static_cast<double>(MSecsPerDay));
     const int64_t second = (static_cast<int64_t>(whole) * MSecsPerDay + milliseconds) / 1000;
     if (milliseconds % MSecsPerDay >= 1000 && SameTextWithinSecond(AFormat)) {
-      if (cache->Second != second || cache->Pattern != AFormat) {
-        cache->Text = FormatDateTime(AFormat, ADateTime);
-        cache->Pattern = AFormat;
-        cache->Second = second;
-      }
+      if (cache->Second != second || cache->Pattern != AFormat)
+        Remember(*cache, AFormat, second, FormatDateTime(AFormat, ADateTime));
       AOutput += cache->Text;
       return;
     }

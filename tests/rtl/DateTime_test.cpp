@@ -181,6 +181,11 @@ TEST(AppendFormattedDateTime, GivesFormatDateTimeForEveryMomentOfASecond) {
     TDateTime Second;
   } cases[] = {
       {"c", noon, TDateTime(noon + 0.4 / 86400)},
+      // Moments within a millisecond of the second's edges round to the millisecond first.
+      {"c", noon, TDateTime(noon + 0.9994 / 86400)},
+      {"c", noon, TDateTime(noon + 0.9996 / 86400)},
+      {"c", noon, TDateTime(noon - 0.0004 / 86400)},
+      {"c", noon, TDateTime(noon - 0.0006 / 86400)},
       {"hh:nn:ss.zzz", noon, TDateTime(noon + 0.4 / 86400)},
       {"c", TDateTime(midnight + 0.5 / 86400), midnight},  // "c" omits the time at midnight only
       {"yyyy", TDateTime(-1.25), TDateTime(-1.25 + 0.4 / 86400)},
