@@ -51,7 +51,9 @@ constexpr char kThreadName[] = "didu-async";
 // are queued or kGatherTime has passed: a file then opens, locks and closes once for many
 // entries, and a producer wakes the thread once per batch instead of once per entry. The
 // wait ends at once for a Flush or a Stop, so only an entry nobody waits for is held back.
-constexpr size_t kWakeBatch = 512;
+// The size was measured: smaller batches pay the file's system calls more often, larger
+// ones make the queue's records (reused in turn) fall out of the caches between uses.
+constexpr size_t kWakeBatch = 2048;
 constexpr auto kGatherTime = std::chrono::milliseconds(2);
 
 // The record a thread copies its entries into before it queues them.
