@@ -186,7 +186,7 @@ void TAsynchronousWriter::Push(const TQLXLoggerOutputInformation& AEntry) {
         StartThread();
     }
     if (FQueued < FQueue.size())
-      std::swap(FQueue[FQueued], *staging);
+      swap(FQueue[FQueued], *staging);
     else
       FQueue.push_back(std::move(*staging));
     ++FQueued;
