@@ -34,7 +34,7 @@ void TQLXCustomLogger::BeginDispatch(TQLXLoggerOutputHandlers& ASnapshot) {
 }
 
 void TQLXCustomLogger::EndDispatch() noexcept {
-  if (--FDispatchDepth > 0) return;
+  if (--FDispatchDepth > 0 || FRetiredOutputHandlers.empty()) return;
   // Frees what was unregistered during the dispatch, first to last.
   TQLXLoggerManagedOutputHandlers retired = std::move(FRetiredOutputHandlers);
   FRetiredOutputHandlers.clear();
