@@ -191,7 +191,9 @@ void TAsynchronousWriter::Push(const TQLXLoggerOutputInformation& AEntry) {
       FQueue.push_back(std::move(*staging));
     ++FQueued;
     ++FAccepted;
-    wakeWriter = FQueued == 1 || FQueued >= WakeBatch();
+    // The thread waits for the first entry, then for a batch's worth (or its time): only the
+    // entries that reach either need to wake it.
+    wakeWriter = FQueued == 1 || FQueued == WakeBatch();
   }
   if (writeHere)
     WriteQueuedOnThisThread();
