@@ -19,7 +19,7 @@ using TThreadEntriesSlot = TThreadLocalSlot<TThreadEntries>;
 
 // The thread's record for the current depth, or AOwn's once the thread's records are gone
 // (an entry logged while the thread or the process ends).
-TQLXLoggerOutputInformation& Acquire(std::unique_ptr<TQLXLoggerOutputInformation>& AOwn) {
+TQLXLoggerOutputInformation& Acquire(std::unique_ptr<TQLXLoggerOutputInformation>& AOwn, size_t*& ADepth) {
   TThreadEntries* entries = TThreadEntriesSlot::Get();
   if (!entries) {
     AOwn = std::make_unique<TQLXLoggerOutputInformation>();
@@ -27,6 +27,7 @@ TQLXLoggerOutputInformation& Acquire(std::unique_ptr<TQLXLoggerOutputInformation
   }
   if (entries->Depth == entries->Records.size())
     entries->Records.push_back(std::make_unique<TQLXLoggerOutputInformation>());
+  ADepth = &entries->Depth;
   return *entries->Records[entries->Depth++];
 }
 
@@ -39,12 +40,12 @@ void Empty(TQLXLoggerOutputInformation& AEntry) noexcept {
 
 }  // namespace
 
-TEntryScratch::TEntryScratch() : FEntry(Acquire(FOwn)) { Empty(FEntry); }
+TEntryScratch::TEntryScratch() : FEntry(Acquire(FOwn, FDepth)) { Empty(FEntry); }
 
 TEntryScratch::~TEntryScratch() {
   if (FOwn) return;
   for (TValue& value : FEntry.Values) value.ReleaseUnlessString();
-  if (TThreadEntries* entries = TThreadEntriesSlot::Get()) --entries->Depth;
+  --*FDepth;
 }
 
 }  // namespace didu

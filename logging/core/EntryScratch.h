@@ -27,6 +27,7 @@ class TEntryScratch {
  private:
   // Set only when the thread's records are gone: the record is then this entry's own.
   std::unique_ptr<TQLXLoggerOutputInformation> FOwn;
+  size_t* FDepth = nullptr;  // the thread's nesting depth, to hand the record back
   TQLXLoggerOutputInformation& FEntry;
 };
 

@@ -145,9 +145,7 @@ void AppendByteSize(const TCompiledTag& ATag, const TValue& AValue, std::string&
 }
 
 void AppendDateTime(const TCompiledTag& ATag, const TValue& AValue, std::string& AOutput) {
-  if (!AValue.IsType<TDateTime>()) return;
-  const TDateTime moment = AValue.AsType<TDateTime>();
-  AppendFormattedDateTime(AOutput, ATag.Argument.empty() ? std::string_view("c") : ATag.Argument, moment);
+  if (AValue.IsType<TDateTime>()) AppendDateTimeTag(ATag, AValue.AsType<TDateTime>(), AOutput);
 }
 
 void AppendBoolean(const TCompiledTag& ATag, const TValue& AValue, std::string& AOutput) {
@@ -262,6 +260,10 @@ void AppendTagResult(const TCompiledTag& ATag, const TValue& AValue, TFormatHost
     case TTagRule::Unsigned: return AppendUnsigned(ATag, AValue, AOutput);
     case TTagRule::Custom: return AppendCustom(ATag, AValue, AHost, AOutput);
   }
+}
+
+void AppendDateTimeTag(const TCompiledTag& ATag, TDateTime AMoment, std::string& AOutput) {
+  AppendFormattedDateTime(AOutput, ATag.Argument.empty() ? std::string_view("c") : ATag.Argument, AMoment);
 }
 
 }  // namespace didu

@@ -82,6 +82,12 @@ bool TQLXCustomLogger::AppendBareTextPiece(std::string& ATarget, TPieceFormat AP
                                                                     FOutputFormats->Generation(), AText);
 }
 
+bool TQLXCustomLogger::AppendDateTimePiece(std::string& ATarget, TDateTime AMoment) {
+  return !ReplacesFormatLanguage() &&
+         FPieceFormats->AppendSoleDateTime(ATarget, TPieceFormat::TimeStamp, FOutputFormats->TimeStampFormat(),
+                                           FOutputFormats->Generation(), AMoment);
+}
+
 void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInformation) {
   auto& entry = AOutputInformation;
   // Five pieces are replaced, three appended to, as the record may come with text in them.
@@ -89,9 +95,10 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
                              &entry.MemoryUsageOutput, &entry.LogLevelOutput})
     piece->clear();
   if (FOutputs.Contains(TQLXLoggerOutput::loTimeStamp)) {
-    const TValue stamp =
-        FTimeStampOutputMode == TQLXLoggerTimeStampOutputMode::tsomDateTime ? TValue(entry.TimeStamp) : TValue(FTime);
-    RenderPiece(entry.TimeStampOutput, TPieceFormat::TimeStamp, stamp);
+    if (FTimeStampOutputMode != TQLXLoggerTimeStampOutputMode::tsomDateTime)
+      RenderPiece(entry.TimeStampOutput, TPieceFormat::TimeStamp, TValue(FTime));
+    else if (!AppendDateTimePiece(entry.TimeStampOutput, entry.TimeStamp))
+      RenderPiece(entry.TimeStampOutput, TPieceFormat::TimeStamp, TValue(entry.TimeStamp));
   }
   if (FOutputs.Contains(TQLXLoggerOutput::loProcessID))
     RenderPiece(entry.ProcessIDOutput, TPieceFormat::ProcessID, TValue(entry.ProcessID));

@@ -1,5 +1,7 @@
 #include "core/PieceFormats.h"
 
+#include "core/FormatLanguageRules.h"
+
 namespace didu {
 
 namespace {
@@ -48,6 +50,18 @@ bool TPieceFormats::AppendBareText(std::string& AOutput, TPieceFormat APiece, co
   const std::string_view after = compiled->LiteralAfter();
   AOutput.reserve(AOutput.size() + before.size() + AText.size() + after.size());
   AOutput.append(before).append(AText).append(after);
+  return true;
+}
+
+bool TPieceFormats::AppendSoleDateTime(std::string& AOutput, TPieceFormat APiece, const std::string& AFormat,
+                                       uint64_t AGeneration, TDateTime AMoment) {
+  const TCompiledFormat* compiled = Current(FSlots[static_cast<size_t>(APiece)], AFormat, AGeneration);
+  if (!compiled || compiled->Tags().size() != 1 || compiled->Tags().front().Rule != TTagRule::DateTime) return false;
+  // A date-time tag calls nothing that could render this piece again, so no use is counted.
+  const TCompiledTag& tag = compiled->Tags().front();
+  AOutput += tag.LiteralBefore;
+  AppendDateTimeTag(tag, AMoment, AOutput);
+  AOutput += compiled->LiteralAfter();
   return true;
 }
 

@@ -31,6 +31,10 @@ class TPieceFormats {
   // with no value made and no tag walked. Answers false, appending nothing, otherwise.
   bool AppendBareText(std::string& AOutput, TPieceFormat APiece, const std::string& AFormat, uint64_t AGeneration,
                       std::string_view AText);
+  // The same for a date-time value, when the format is one date-time tag between literals
+  // (the default time stamp's).
+  bool AppendSoleDateTime(std::string& AOutput, TPieceFormat APiece, const std::string& AFormat, uint64_t AGeneration,
+                          TDateTime AMoment);
 
  private:
   struct TSlot {

@@ -75,5 +75,18 @@ TEST(PieceFormats, ATextPieceIsItsFormatRenderedWithItsText) {
   }
 }
 
+// The time stamp takes the same kind of shortcut when its format is one date-time tag.
+TEST(PieceFormats, TheTimeStampIsItsFormatRenderedWithTheEntrysMoment) {
+  testing::TOpenLogger logger;
+  std::vector<TQLXLoggerOutputInformation> entries;
+  logger.OnOutput = [&](TObject*, const TQLXLoggerOutputInformation& AEntry) { entries.push_back(AEntry); };
+  for (const char* format : {"[{%dt}]", "<{%dt \"yyyy-mm-dd hh:nn:ss.zzz\"}>", "{%dt}|{%dt}", "{%s}", "none"}) {
+    logger.OutputFormats()->SetTimeStampFormat(format);
+    logger.Debug("some text");
+    const TValue moment(entries.back().TimeStamp);
+    EXPECT_EQ(entries.back().TimeStampOutput, logger.ParseOutputFormat(format, std::span(&moment, 1))) << format;
+  }
+}
+
 }  // namespace
 }  // namespace didu

@@ -293,6 +293,8 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // literals, which gives the same text as RenderPiece without making a value; answers false
   // and appends nothing otherwise.
   bool AppendBareTextPiece(std::string& ATarget, TPieceFormat APiece, std::string_view AText);
+  // The same for the time stamp's date and time, when its format is one date-time tag.
+  bool AppendDateTimePiece(std::string& ATarget, TDateTime AMoment);
   // Appends the value piece of one value: its text rendered through the value format.
   void RenderValuePiece(std::string& ATarget, const TValue& AValue);
   // Whether this logger's class replaced ParseOutputFormat; if not, pieces are rendered
