@@ -178,6 +178,8 @@ void RemoveStaleTemporaries(int ADirectory, std::string_view AName) {
   }
 }
 
+namespace {
+
 // Refuses what a plain create-and-truncate would refuse, so replacing by rename does not
 // quietly overrule a file's read-only state. Returns 0 or an errno.
 int CheckReplaceable(int ADirectory, const std::string& AName, std::optional<mode_t>& AMode) {
@@ -190,6 +192,8 @@ int CheckReplaceable(int ADirectory, const std::string& AName, std::optional<mod
   AMode = status.st_mode & 07777;
   return 0;
 }
+
+}  // namespace
 
 int ReplaceFileAt(int ADirectory, const std::string& AName, std::string_view ABytes, std::optional<mode_t> AMode,
                   struct stat* AWritten) {

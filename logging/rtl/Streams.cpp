@@ -154,7 +154,9 @@ void TMemoryStream::Clear() {
 namespace {
 
 std::string Encode(std::string_view AText, TEncoding AEncoding) {
-  return AEncoding == TEncoding::ANSI ? Utf8ToAnsi(AText) : std::string(AText);
+  std::string bytes(AText);
+  EncodeInPlace(bytes, AEncoding);
+  return bytes;
 }
 
 bool IsWellFormedUtf8(std::string_view ABytes) {
