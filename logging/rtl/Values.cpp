@@ -56,6 +56,13 @@ void TValue::AssignString(std::string AText) {
   FString = std::move(AText);
 }
 
+void TValue::AssignText(std::string_view AText) {
+  FBox.reset();
+  FInt = 0;
+  FType = TypeInfoOf<std::string>();
+  FString.assign(AText);
+}
+
 void TValue::RaiseInvalidCast() const { throw EInvalidCast(std::string(messages::SInvalidCast)); }
 
 bool TValue::IsEmpty() const noexcept {

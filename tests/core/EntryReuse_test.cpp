@@ -88,5 +88,60 @@ TEST(FormatLanguageReplacement, ASubclassRendersEveryPieceItself) {
   EXPECT_EQ(entries[0].TypeOutput, "[TYPE: STRING]");
 }
 
+// A text argument is held in a value the logger reuses: every form of text must give the
+// entry a string value had given it, and each call must see its own text.
+TEST_F(LoggerTest, ATextArgumentGivesTheEntryOfTheSameTextAsAValue) {
+  const char* const pointer = "pointer";
+  char mutableText[] = "mutable";
+  const std::string text = "string";
+  const std::string_view view = std::string_view("view and more").substr(0, 4);
+  const char* const null = nullptr;
+  FLogger.Debug(pointer);
+  FLogger.Debug(mutableText);
+  FLogger.Debug("literal");
+  FLogger.Debug(text);
+  FLogger.Debug(view);
+  FLogger.Debug(null);
+  FLogger.Debug("");
+  FLogger.Debug(std::string(70'000, 'x'));  // longer than a kept buffer is allowed to grow
+  const std::vector<TValue> values = {
+      TValue(pointer), TValue(mutableText), TValue("literal"), TValue(text),
+      TValue(view),    TValue(null),        TValue(""),        TValue(std::string(70'000, 'x'))};
+  ASSERT_EQ(FEntries.size(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TQLXLoggerOutputInformation& entry = FEntries[i];
+    ASSERT_EQ(entry.Values.size(), 1u);
+    EXPECT_EQ(entry.Values[0].TypeName(), values[i].TypeName());
+    EXPECT_EQ(entry.Values[0].AsString(), values[i].AsString());
+  }
+}
+
+// A logger whose override reads its value again after the entry was dispatched.
+class TRereadingLogger : public TQLXCustomLogger {
+ public:
+  using TQLXCustomLogger::Debug;
+  std::vector<std::string> Reread;
+
+  void Debug(const TValue& AValue, const TQLXLoggerOutputParameters& AOutputParameters,
+             const TQLXLoggerStringArray& APropertyNames, const TQLXLoggerBaseValidationArray& AValidations) override {
+    TQLXCustomLogger::Debug(AValue, AOutputParameters, APropertyNames, AValidations);
+    Reread.push_back(AValue.AsString());
+  }
+};
+
+TEST(TextArgument, ATextLoggedDuringAnEntryLeavesTheOuterCallsTextAlone) {
+  TRereadingLogger logger;
+  std::vector<std::string> values;
+  logger.OnOutput = [&](TObject*, const TQLXLoggerOutputInformation& AEntry) {
+    values.push_back(AEntry.Values[0].AsString());
+    if (values.size() == 1) logger.Debug("inner");
+  };
+  logger.Debug("outer");
+  logger.Debug(std::string("next"));
+  EXPECT_EQ(values, (std::vector<std::string>{"outer", "inner", "next"}));
+  EXPECT_EQ(logger.Reread, (std::vector<std::string>{"inner", "outer", "next"}));
+}
+
 }  // namespace
 }  // namespace didu

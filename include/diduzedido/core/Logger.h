@@ -19,6 +19,7 @@
 
 #include <diduzedido/core/FormatLanguage.h>
 #include <diduzedido/core/OutputFormats.h>
+#include <diduzedido/core/TextArgument.h>
 #include <diduzedido/core/Validation.h>
 #include <diduzedido/handlers/BaseOutputHandler.h>
 #include <diduzedido/rtl/Classes.h>
@@ -46,13 +47,29 @@ using TQLXLoggerOutputHandlers = std::vector<TQLXLoggerBaseOutputHandler*>;
 using TQLXLoggerManagedOutputHandlers = std::vector<std::unique_ptr<TQLXLoggerBaseOutputHandler>>;
 
 // The seven level entry points in their six shapes. Short forms use the level's own
-// output parameters and call the full forms through the virtual call.
+// output parameters and call the full forms through the virtual call. A text argument goes
+// to the value shapes through the virtual call too, in a value the logger reuses.
 #define DIDU_DECLARE_LEVEL_ENTRY_POINTS(Level)                                                                         \
   virtual void Level(const TValue& AValue, const TQLXLoggerStringArray& APropertyNames = {},                           \
                      const TQLXLoggerBaseValidationArray& AValidations = {});                                          \
   virtual void Level(const TValue& AValue, const TQLXLoggerOutputParameters& AOutputParameters,                        \
                      const TQLXLoggerStringArray& APropertyNames = {},                                                 \
                      const TQLXLoggerBaseValidationArray& AValidations = {});                                          \
+  template <class T>                                                                                                   \
+    requires detail::IsStringLike<T>                                                                                   \
+  void Level(const T& AText, const TQLXLoggerStringArray& APropertyNames = {},                                         \
+             const TQLXLoggerBaseValidationArray& AValidations = {}) {                                                 \
+    const TTextArgument text(FKeptText, FKeptTextLent, detail::TextOf(AText));                                         \
+    Level(text.Value(), APropertyNames, AValidations);                                                                 \
+  }                                                                                                                    \
+  template <class T>                                                                                                   \
+    requires detail::IsStringLike<T>                                                                                   \
+  void Level(const T& AText, const TQLXLoggerOutputParameters& AOutputParameters,                                      \
+             const TQLXLoggerStringArray& APropertyNames = {},                                                         \
+             const TQLXLoggerBaseValidationArray& AValidations = {}) {                                                 \
+    const TTextArgument text(FKeptText, FKeptTextLent, detail::TextOf(AText));                                         \
+    Level(text.Value(), AOutputParameters, APropertyNames, AValidations);                                              \
+  }                                                                                                                    \
   virtual void Level##Values(const TQLXLoggerValueArray& AValues, const TQLXLoggerOutputParameters& AOutputParameters, \
                              const TQLXLoggerStringArray& APropertyNames = {},                                         \
                              const TQLXLoggerBaseValidationArray& AValidations = {});                                  \
@@ -356,6 +373,9 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   bool FExceptionHandling = false;
   int32_t FCustomLogLevel = 0;
   bool FUtcTimeStamp = false;
+  // The value a text argument is held in; lent to one call at a time.
+  TValue FKeptText;
+  bool FKeptTextLent = false;
 };
 
 #undef DIDU_DECLARE_LEVEL_ENTRY_POINTS

@@ -215,6 +215,8 @@ class TValue {
   // Drops what the value owns on the heap unless it is a string, whose buffer a reused
   // value keeps for the next text assigned to it.
   void ReleaseUnlessString() noexcept;
+  // Makes the value a string value holding AText, in the text buffer it already has.
+  void AssignText(std::string_view AText);
 
   size_t GetArrayLength() const;
   TValue GetArrayElement(size_t AIndex) const;
