@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -57,7 +57,10 @@ constexpr size_t kWakeBatch = 2048;
 constexpr auto kGatherTime = std::chrono::milliseconds(2);
 
 // The record a thread copies its entries into before it queues them.
-using TStagingSlot = TThreadLocalSlot<TQLXLoggerOutputInformation>;
+struct TStaging {
+  std::unique_ptr<TQLXLoggerOutputInformation> Record;
+};
+using TStagingSlot = TThreadLocalSlot<TStaging>;
 
 }  // namespace
 
@@ -166,9 +169,10 @@ void TAsynchronousWriter::Push(const TQLXLoggerOutputInformation& AEntry) {
   // The copy is made before the lock, into the thread's staging record; under the lock it
   // only trades places with a kept record of the queue, whose buffers the staging record
   // takes over for the thread's next entry.
-  std::optional<TQLXLoggerOutputInformation> ownStaging;
-  TQLXLoggerOutputInformation* staging = TStagingSlot::Get();
-  if (!staging) staging = &ownStaging.emplace();  // the thread is ending
+  std::unique_ptr<TQLXLoggerOutputInformation> ownStaging;  // the thread is ending
+  TStaging* threadStaging = TStagingSlot::Get();
+  std::unique_ptr<TQLXLoggerOutputInformation>& staging = threadStaging ? threadStaging->Record : ownStaging;
+  if (!staging) staging = std::make_unique<TQLXLoggerOutputInformation>();
   *staging = AEntry;
   const bool onWriterThread = OnWriterThread();
   bool writeHere = false;
@@ -186,9 +190,9 @@ void TAsynchronousWriter::Push(const TQLXLoggerOutputInformation& AEntry) {
         StartThread();
     }
     if (FQueued < FQueue.size())
-      swap(FQueue[FQueued], *staging);
+      FQueue[FQueued].swap(staging);
     else
-      FQueue.push_back(std::move(*staging));
+      FQueue.push_back(std::move(staging));
     ++FQueued;
     ++FAccepted;
     // The thread waits for the first entry, then for a batch's worth (or its time): only the
@@ -330,7 +334,9 @@ bool TAsynchronousWriter::WriteQueuedBatch() {
     count = std::exchange(FQueued, 0);
   }
   FRoom.notify_all();
-  WriteOrReport(std::span<const TQLXLoggerOutputInformation>(batch.data(), count));
+  std::vector<const TQLXLoggerOutputInformation*> entries(count);
+  for (size_t i = 0; i < count; ++i) entries[i] = batch[i].get();
+  WriteOrReport(std::span<const TQLXLoggerOutputInformation* const>(entries));
   {
     std::lock_guard guard(FLock);
     // Records beyond the capacity come only from pushes past it (the writer's own, or a
@@ -352,7 +358,7 @@ void TAsynchronousWriter::WriteQueuedOnThisThread() {
   }
 }
 
-void TAsynchronousWriter::WriteOrReport(std::span<const TQLXLoggerOutputInformation> ABatch) noexcept {
+void TAsynchronousWriter::WriteOrReport(TQLXLoggerEntryBatch ABatch) noexcept {
   try {
     FWriteBatch(ABatch);
   } catch (const std::exception& error) {

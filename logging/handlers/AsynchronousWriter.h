@@ -38,12 +38,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <span>
 #include <thread>
 #include <vector>
 
-#include <diduzedido/utils/OutputInformation.h>
+#include <diduzedido/utils/EntryBatch.h>
 
 namespace didu {
 
@@ -55,7 +55,7 @@ enum class TAsynchronousOverflow {
 
 class TAsynchronousWriter {
  public:
-  using TBatchWriter = std::function<void(std::span<const TQLXLoggerOutputInformation>)>;
+  using TBatchWriter = std::function<void(TQLXLoggerEntryBatch)>;
   using TErrorReporter = std::function<void(const std::exception&)>;
 
   static constexpr int64_t kDefaultCapacity = 8192;
@@ -94,7 +94,7 @@ class TAsynchronousWriter {
 
  private:
   friend class TAsynchronousWriters;
-  using TEntries = std::vector<TQLXLoggerOutputInformation>;
+  using TEntries = std::vector<std::unique_ptr<TQLXLoggerOutputInformation>>;
 
   bool OnWriterThread() const noexcept;
   size_t WakeBatch() const noexcept;
@@ -103,7 +103,7 @@ class TAsynchronousWriter {
   void Run() noexcept;
   bool WriteQueuedBatch();
   void WriteQueuedOnThisThread();
-  void WriteOrReport(std::span<const TQLXLoggerOutputInformation> ABatch) noexcept;
+  void WriteOrReport(TQLXLoggerEntryBatch ABatch) noexcept;
   void Report(const std::exception& AError) noexcept;
 
   // For the fork handlers of the registry of live writers.
@@ -131,7 +131,8 @@ class TAsynchronousWriter {
   // The queued entries are FQueue's first FQueued. The records beyond them, and those of
   // FSpare (the last batch's, for the next swap), are kept with their buffers, up to the
   // capacity each: copying an entry into a kept record allocates nothing once the queue
-  // has warmed up, even under a load that keeps it full.
+  // has warmed up, even under a load that keeps it full. A producer trades records by
+  // pointer, so the lock is held for no copy at all.
   TEntries FQueue;
   size_t FQueued = 0;
   TEntries FSpare;

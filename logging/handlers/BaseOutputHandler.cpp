@@ -27,7 +27,7 @@ TOwnVtable GBaseHandlerVtable;
 
 TQLXLoggerBaseOutputHandler::TQLXLoggerBaseOutputHandler()
     : FWriter(std::make_unique<TAsynchronousWriter>(
-          [this](std::span<const TQLXLoggerOutputInformation> ABatch) {
+          [this](TQLXLoggerEntryBatch ABatch) {
             if (FSubclassGone.load(std::memory_order_acquire))
               throw Exception(std::to_string(ABatch.size()) +
                               " entries were still queued when the handler was freed: its class did not "
@@ -59,7 +59,7 @@ void TQLXLoggerBaseOutputHandler::Log(const TQLXLoggerOutputInformation& AOutput
   LogOutput(AOutputInformation);
 }
 
-void TQLXLoggerBaseOutputHandler::LogOutputBatch(std::span<const TQLXLoggerOutputInformation> AEntries) {
+void TQLXLoggerBaseOutputHandler::LogOutputBatch(TQLXLoggerEntryBatch AEntries) {
   for (const TQLXLoggerOutputInformation& entry : AEntries) LogOutput(entry);
 }
 

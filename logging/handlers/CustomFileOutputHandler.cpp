@@ -19,6 +19,9 @@ namespace didu {
 
 namespace {
 
+// A batch text kept for the next batch at most: a burst of long entries is not held on to.
+constexpr size_t kKeptBatchTextCapacity = size_t{4} << 20;
+
 // A symbolic link counts as its target, and a folder is not a file to delete. A name
 // whose existence cannot be told (no search permission on its folder) is treated as
 // existing, so the deletion reports the reason instead of the call passing silently.
@@ -77,7 +80,7 @@ void TQLXLoggerCustomFileOutputHandler::Clear() {
 }
 
 void TQLXLoggerCustomFileOutputHandler::LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) {
-  LogOutputBatch({&AOutputInformation, 1});
+  LogOutputBatch(AOutputInformation);
 }
 
 void TQLXLoggerCustomFileOutputHandler::AppendOutputText(std::string& AText,
@@ -87,15 +90,18 @@ void TQLXLoggerCustomFileOutputHandler::AppendOutputText(std::string& AText,
 
 // A batch goes in as one append, so rotation by renaming stays as safe as for single
 // entries: every reader sees the whole batch in the old file or in the new one.
-void TQLXLoggerCustomFileOutputHandler::LogOutputBatch(std::span<const TQLXLoggerOutputInformation> AEntries) {
+void TQLXLoggerCustomFileOutputHandler::LogOutputBatch(TQLXLoggerEntryBatch AEntries) {
   const std::string fileName = GetOutputFile();
   if (fileName.empty() || AEntries.empty()) return;
-  // The entries are converted first so that they reach the file with one write.
-  std::string text;
+  // The entries are converted first so that they reach the file with one write. The kept
+  // buffer is taken out, so that an entry logged meanwhile into this handler gets its own.
+  std::string text = std::move(FBatchText);
+  text.clear();
   for (const TQLXLoggerOutputInformation& entry : AEntries) AppendOutputText(text, entry);
   EncodeInPlace(text, GetOutputEncoding());
   AppendEntry(fileName, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
               [&] { return TStringStream(GetFileHead(fileName), GetOutputEncoding()).Bytes(); });
+  if (text.capacity() <= kKeptBatchTextCapacity) FBatchText = std::move(text);
 }
 
 }  // namespace didu

@@ -38,7 +38,7 @@ namespace {
 
 using testing::ReadFileBytes;
 using testing::TScratchDir;
-using TBatch = std::span<const TQLXLoggerOutputInformation>;
+using TBatch = TQLXLoggerEntryBatch;
 
 using testing::kThreadSanitizer;
 

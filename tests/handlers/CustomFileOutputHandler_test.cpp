@@ -86,6 +86,32 @@ TEST_F(CustomFileOutputHandlerTest, AppendsEachEntryInTheAnsiCodePage) {
   EXPECT_EQ(ReadFileBytes(name), "earlier\n[Value: caf\xE9 \x80]\n[Value: ?]\n");
 }
 
+// Writes a note into its own file, through Log, while it builds the text of its first entry.
+class TNotingFileHandler : public TValueFileHandler {
+ public:
+  using TValueFileHandler::TValueFileHandler;
+
+ protected:
+  std::string GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation) override {
+    if (!FNoted) {
+      FNoted = true;
+      Log(SampleEntry("note"));
+    }
+    return TValueFileHandler::GetOutputText(AOutputInformation);
+  }
+
+ private:
+  bool FNoted = false;
+};
+
+TEST_F(CustomFileOutputHandlerTest, AnEntryWrittenWhileAnotherIsBuiltKeepsBothWhole) {
+  const std::string name = FDir.File("out.txt");
+  TNotingFileHandler handler(name);
+  handler.Log(SampleEntry(std::string(300, 'a')));
+  handler.Log(SampleEntry("b"));
+  EXPECT_EQ(ReadFileBytes(name), "[Value: note]\n[Value: " + std::string(300, 'a') + "]\n[Value: b]\n");
+}
+
 TEST_F(CustomFileOutputHandlerTest, WritingAndClearingActOnTheOutputFileASubclassChooses) {
   const std::string name = FDir.File("app.log");
   TRotatedFileHandler handler(name);

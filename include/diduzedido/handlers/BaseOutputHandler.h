@@ -7,11 +7,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include <diduzedido/rtl/Classes.h>
+#include <diduzedido/utils/EntryBatch.h>
 #include <diduzedido/utils/LogTypes.h>
 #include <diduzedido/utils/OutputInformation.h>
 
@@ -122,7 +122,7 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   virtual void LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) = 0;
   // Writes entries an asynchronous gate queued, in order, with the handler's lock held;
   // the base writes each through LogOutput.
-  virtual void LogOutputBatch(std::span<const TQLXLoggerOutputInformation> AEntries);
+  virtual void LogOutputBatch(TQLXLoggerEntryBatch AEntries);
   // Writes what is queued and ends the writing thread. The destructor of every class that
   // overrides how entries are written calls it first, while the whole object still exists
   // for the writing thread; the base's destructor is too late for that.

@@ -39,7 +39,7 @@ class TQLXLoggerCustomFileOutputHandler : public TQLXLoggerBaseOutputHandler {
   // cannot be created or opened.
   void LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) override;
   // All entries with one write, as for one entry.
-  void LogOutputBatch(std::span<const TQLXLoggerOutputInformation> AEntries) override;
+  void LogOutputBatch(TQLXLoggerEntryBatch AEntries) override;
 
   // The complete text of one entry, line end included.
   virtual std::string GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation) = 0;
@@ -70,6 +70,10 @@ class TQLXLoggerCustomFileOutputHandler : public TQLXLoggerBaseOutputHandler {
   mutable std::string FFileName;
   bool FDefaultFileNamePending;
   mutable std::once_flag FDefaultFileNameSettled;
+  // The text of the last batch, whose buffer the next one reuses: a batch of thousands of
+  // entries would otherwise grow a fresh buffer, copying it each time, and a large one can
+  // come from the system fresh (and page by page) on every batch.
+  std::string FBatchText;
 };
 
 }  // namespace didu
