@@ -262,8 +262,12 @@ void AppendTagResult(const TCompiledTag& ATag, const TValue& AValue, TFormatHost
   }
 }
 
+std::string_view DateTimeTagPattern(const TCompiledTag& ATag) noexcept {
+  return ATag.Argument.empty() ? std::string_view("c") : std::string_view(ATag.Argument);
+}
+
 void AppendDateTimeTag(const TCompiledTag& ATag, TDateTime AMoment, std::string& AOutput) {
-  AppendFormattedDateTime(AOutput, ATag.Argument.empty() ? std::string_view("c") : ATag.Argument, AMoment);
+  AppendFormattedDateTime(AOutput, DateTimeTagPattern(ATag), AMoment);
 }
 
 }  // namespace didu

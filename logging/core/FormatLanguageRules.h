@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <diduzedido/core/FormatLanguage.h>
 #include <diduzedido/rtl/Values.h>
@@ -15,5 +16,7 @@ namespace didu {
 void AppendTagResult(const TCompiledTag& ATag, const TValue& AValue, TFormatHost& AHost, std::string& AOutput);
 // The result of a date-time tag for AMoment.
 void AppendDateTimeTag(const TCompiledTag& ATag, TDateTime AMoment, std::string& AOutput);
+// The pattern a date-time tag formats its moment with.
+std::string_view DateTimeTagPattern(const TCompiledTag& ATag) noexcept;
 
 }  // namespace didu

@@ -77,9 +77,20 @@ void TQLXCustomLogger::RenderPiece(std::string& ATarget, TPieceFormat APiece, co
     FPieceFormats->Append(ATarget, APiece, format, FOutputFormats->Generation(), values, *this);
 }
 
-bool TQLXCustomLogger::AppendBareTextPiece(std::string& ATarget, TPieceFormat APiece, std::string_view AText) {
-  return !ReplacesFormatLanguage() && FPieceFormats->AppendBareText(ATarget, APiece, FormatOf(*FOutputFormats, APiece),
-                                                                    FOutputFormats->Generation(), AText);
+bool TQLXCustomLogger::AppendBareTextPiece(std::string& ATarget, TPieceFormat APiece, std::string_view AText,
+                                           const void* AKey) {
+  if (ReplacesFormatLanguage()) return false;
+  const size_t start = ATarget.size();
+  const uint64_t generation = FOutputFormats->Generation();
+  if (!FPieceFormats->AppendBareText(ATarget, APiece, FormatOf(*FOutputFormats, APiece), generation, AText))
+    return false;
+  if (AKey) FPieceFormats->Remember(APiece, AKey, generation, std::string_view(ATarget).substr(start));
+  return true;
+}
+
+bool TQLXCustomLogger::AppendRememberedPiece(std::string& ATarget, TPieceFormat APiece, const void* AKey) {
+  return !ReplacesFormatLanguage() &&
+         FPieceFormats->AppendRemembered(ATarget, APiece, AKey, FOutputFormats->Generation());
 }
 
 bool TQLXCustomLogger::AppendDateTimePiece(std::string& ATarget, TDateTime AMoment) {
@@ -110,7 +121,8 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
     const auto ordinal = static_cast<size_t>(entry.LogLevel);
     if (ordinal < kLevels) {
       const TValue& name = LevelValues()[ordinal];
-      if (!AppendBareTextPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, *name.HeldString()))
+      if (!AppendRememberedPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, &name) &&
+          !AppendBareTextPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, *name.HeldString(), &name))
         RenderPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, name);
     } else
       RenderPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, TValue(ToString(entry.LogLevel)));
@@ -125,9 +137,12 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
         RenderPiece(entry.NameOutput, TPieceFormat::Name, TValue(name));
     }
     if (withValues && entry.Format.empty()) RenderValuePiece(entry.ValueOutput, value);
-    if (FOutputs.Contains(TQLXLoggerOutput::loType)) {
+    // A type's name never changes, so its piece is rendered once per format.
+    const TRttiType* type = value.TypeInfo();
+    if (FOutputs.Contains(TQLXLoggerOutput::loType) && type &&
+        !AppendRememberedPiece(entry.TypeOutput, TPieceFormat::Type, type)) {
       std::string typeName = value.TypeName();
-      if (!typeName.empty() && !AppendBareTextPiece(entry.TypeOutput, TPieceFormat::Type, typeName))
+      if (!typeName.empty() && !AppendBareTextPiece(entry.TypeOutput, TPieceFormat::Type, typeName, type))
         RenderPiece(entry.TypeOutput, TPieceFormat::Type, TValue(std::move(typeName)));
     }
   }

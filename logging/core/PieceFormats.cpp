@@ -55,14 +55,42 @@ bool TPieceFormats::AppendBareText(std::string& AOutput, TPieceFormat APiece, co
 
 bool TPieceFormats::AppendSoleDateTime(std::string& AOutput, TPieceFormat APiece, const std::string& AFormat,
                                        uint64_t AGeneration, TDateTime AMoment) {
-  const TCompiledFormat* compiled = Current(FSlots[static_cast<size_t>(APiece)], AFormat, AGeneration);
+  TSlot& slot = FSlots[static_cast<size_t>(APiece)];
+  // The piece holds for every moment its date-time text holds for (a second, mostly).
+  if (slot.RememberedGeneration == AGeneration && slot.RememberedMoments.Contains(AMoment)) {
+    AOutput += slot.Remembered;
+    return true;
+  }
+  const TCompiledFormat* compiled = Current(slot, AFormat, AGeneration);
   if (!compiled || compiled->Tags().size() != 1 || compiled->Tags().front().Rule != TTagRule::DateTime) return false;
   // A date-time tag calls nothing that could render this piece again, so no use is counted.
   const TCompiledTag& tag = compiled->Tags().front();
+  const size_t start = AOutput.size();
   AOutput += tag.LiteralBefore;
-  AppendDateTimeTag(tag, AMoment, AOutput);
+  TDateTimeSpan holds;
+  AppendFormattedDateTime(AOutput, DateTimeTagPattern(tag), AMoment, holds);
   AOutput += compiled->LiteralAfter();
+  slot.Remembered.assign(AOutput, start);
+  slot.RememberedKey = nullptr;
+  slot.RememberedMoments = holds;
+  slot.RememberedGeneration = AGeneration;
   return true;
+}
+
+bool TPieceFormats::AppendRemembered(std::string& AOutput, TPieceFormat APiece, const void* AKey,
+                                     uint64_t AGeneration) const {
+  const TSlot& slot = FSlots[static_cast<size_t>(APiece)];
+  if (!slot.RememberedKey || slot.RememberedKey != AKey || slot.RememberedGeneration != AGeneration) return false;
+  AOutput += slot.Remembered;
+  return true;
+}
+
+void TPieceFormats::Remember(TPieceFormat APiece, const void* AKey, uint64_t AGeneration, std::string_view ARendered) {
+  TSlot& slot = FSlots[static_cast<size_t>(APiece)];
+  slot.Remembered.assign(ARendered);
+  slot.RememberedKey = AKey;
+  slot.RememberedMoments = {};
+  slot.RememberedGeneration = AGeneration;
 }
 
 }  // namespace didu

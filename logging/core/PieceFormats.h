@@ -12,6 +12,7 @@
 #include <diduzedido/core/FormatLanguage.h>
 
 #include "core/CompiledFormat.h"
+#include "rtl/FormattedDateTime.h"
 
 namespace didu {
 
@@ -32,15 +33,30 @@ class TPieceFormats {
   bool AppendBareText(std::string& AOutput, TPieceFormat APiece, const std::string& AFormat, uint64_t AGeneration,
                       std::string_view AText);
   // The same for a date-time value, when the format is one date-time tag between literals
-  // (the default time stamp's).
+  // (the default time stamp's). The piece is remembered for the moments its text holds for,
+  // mostly the second it shows, and appended again for them.
   bool AppendSoleDateTime(std::string& AOutput, TPieceFormat APiece, const std::string& AFormat, uint64_t AGeneration,
                           TDateTime AMoment);
+
+  // A piece whose text never changes for a key (a level, a type) renders the same while its
+  // format stays: Remember keeps the piece ARendered rendered for AKey in generation
+  // AGeneration, and AppendRemembered appends it again for the same key and generation
+  // (answering false, appending nothing, for any other). Only a render that calls nothing of
+  // the caller's (a bare text) may be remembered.
+  bool AppendRemembered(std::string& AOutput, TPieceFormat APiece, const void* AKey, uint64_t AGeneration) const;
+  void Remember(TPieceFormat APiece, const void* AKey, uint64_t AGeneration, std::string_view ARendered);
 
  private:
   struct TSlot {
     std::unique_ptr<const TCompiledFormat> Compiled;
     uint64_t Generation = 0;  // a generation in which Compiled was known current
     uint32_t Renders = 0;     // renders of this piece under way on the logger's thread
+    // The last render remembered, for a key (AppendRemembered) or for the moments a time
+    // stamp's text holds for.
+    const void* RememberedKey = nullptr;
+    TDateTimeSpan RememberedMoments;
+    uint64_t RememberedGeneration = 0;
+    std::string Remembered;
   };
 
   // The slot's compiled form of AFormat, compiled anew if AFormat changed, or null when it

@@ -12,6 +12,7 @@
 #include <diduzedido/rtl/FormatFloat.h>
 
 #include "rtl/ForkSafeMutex.h"
+#include "rtl/FormattedDateTime.h"
 #include "rtl/Immortal.h"
 #include "rtl/ThreadLocalSlot.h"
 
@@ -432,8 +433,7 @@ bool SameTextWithinSecond(std::string_view APattern) {
 struct TDateTimeText {
   std::string Pattern;
   int64_t Second = -1;
-  double Low = 0;
-  double High = 0;
+  TDateTimeSpan Holds;
   std::string Text;
 };
 
@@ -445,22 +445,30 @@ void Remember(TDateTimeText& ACache, std::string_view APattern, int64_t ASecond,
   const auto msPerDay = static_cast<double>(MSecsPerDay);
   ACache.Pattern = APattern;
   ACache.Second = ASecond;
-  ACache.Low = static_cast<double>(day) + (first - kMargin) / msPerDay;
-  ACache.High = static_cast<double>(day) + (first + 999 + kMargin) / msPerDay;
+  ACache.Holds.Low = static_cast<double>(day) + (first - kMargin) / msPerDay;
+  ACache.Holds.High = static_cast<double>(day) + (first + 999 + kMargin) / msPerDay;
   ACache.Text = std::move(AText);
 }
 
 }  // namespace
 
 void AppendFormattedDateTime(std::string& AOutput, std::string_view AFormat, TDateTime ADateTime) {
+  TDateTimeSpan holds;
+  AppendFormattedDateTime(AOutput, AFormat, ADateTime, holds);
+}
+
+void AppendFormattedDateTime(std::string& AOutput, std::string_view AFormat, TDateTime ADateTime,
+                             TDateTimeSpan& AHolds) {
+  AHolds = {};
   TDateTimeText* cache = TThreadLocalSlot<TDateTimeText>::Get();
   if (!cache) {  // the thread is ending: no cache any more
     AOutput += FormatDateTime(AFormat, ADateTime);
     return;
   }
   const double value = ADateTime;
-  if (value >= cache->Low && value < cache->High && cache->Pattern == AFormat) {
+  if (cache->Holds.Contains(ADateTime) && cache->Pattern == AFormat) {
     AOutput += cache->Text;
+    AHolds = cache->Holds;
     return;
   }
   // Before 1899-12-30 the time of day counts backwards from the day's number, so seconds
@@ -475,6 +483,7 @@ void AppendFormattedDateTime(std::string& AOutput, std::string_view AFormat, TDa
       if (cache->Second != second || cache->Pattern != AFormat)
         Remember(*cache, AFormat, second, FormatDateTime(AFormat, ADateTime));
       AOutput += cache->Text;
+      AHolds = cache->Holds;
       return;
     }
   }

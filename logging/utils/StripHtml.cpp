@@ -9,6 +9,7 @@
 // 3. everything from a "<" to the next ">" is removed, until a "<" has no ">" after it;
 // 4. " &lt; " and " &gt; " (protected ones and any the text held) become " < " and " > ".
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -17,11 +18,35 @@
 
 #include "rtl/Utf16.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace didu {
 
 namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
+
+// Whether the text holds a "<", ">" or "&", where every round starts. Almost no line does, so
+// the test runs over every line: one pass, 16 bytes at a time.
+bool HoldsMarkupSign(std::string_view AText) noexcept {
+  const auto isSign = [](char AChar) { return AChar == '<' || AChar == '>' || AChar == '&'; };
+  size_t pos = 0;
+#if defined(__SSE2__)
+  // "<" and ">" differ only in bit 1: setting it turns both, and nothing else, into ">".
+  const __m128i angle = _mm_set1_epi8('>');
+  const __m128i ampersand = _mm_set1_epi8('&');
+  const __m128i bit1 = _mm_set1_epi8(2);
+  for (; pos + 16 <= AText.size(); pos += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AText.data() + pos));
+    const __m128i signs =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(block, bit1), angle), _mm_cmpeq_epi8(block, ampersand));
+    if (_mm_movemask_epi8(signs) != 0) return true;
+  }
+#endif
+  return std::any_of(AText.begin() + static_cast<std::ptrdiff_t>(pos), AText.end(), isSign);
+}
 
 // Length of the line-break tag starting at APos, 0 when there is none. The replacement
 // holds neither "<" nor ">", so no replacement can complete a further tag: one pass
@@ -187,10 +212,8 @@ std::string TQLXLoggerUtils::StripHTML(std::string_view AValue) {
 }
 
 void TQLXLoggerUtils::StripHTMLInto(std::string_view AValue, std::string& AResult) {
-  // Every round starts at a "<", ">" or "&": a text without them is its own result. Three
-  // vectorised searches beat one pass that tests every byte three times.
-  const auto absent = [AValue](char ASign) { return std::memchr(AValue.data(), ASign, AValue.size()) == nullptr; };
-  if (AValue.empty() || (absent('<') && absent('>') && absent('&'))) {
+  // Every round starts at a "<", ">" or "&": a text without them is its own result.
+  if (!HoldsMarkupSign(AValue)) {
     AResult.assign(AValue);
     return;
   }

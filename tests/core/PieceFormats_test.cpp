@@ -1,3 +1,5 @@
+#include "core/PieceFormats.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +87,29 @@ TEST(PieceFormats, TheTimeStampIsItsFormatRenderedWithTheEntrysMoment) {
     logger.Debug("some text");
     const TValue moment(entries.back().TimeStamp);
     EXPECT_EQ(entries.back().TimeStampOutput, logger.ParseOutputFormat(format, std::span(&moment, 1))) << format;
+  }
+}
+
+// A rendered time stamp is reused for the moments its text holds for: within its second,
+// never past it, and never for a pattern that shows milliseconds.
+TEST(PieceFormats, ATimeStampIsReusedOnlyWithinTheSecondItShows) {
+  constexpr double kSecond = 1.0 / 86400;
+  const double noon = 46000.5;
+  struct TCase {
+    std::string Format;
+    std::string Pattern;
+  };
+  for (const TCase& test : {TCase{"[{%dt}]", "c"}, TCase{"<{%dt \"hh:nn:ss.zzz\"}>", "hh:nn:ss.zzz"}}) {
+    TPieceFormats pieces;
+    const uint64_t generation = 1;
+    for (const double offset : {0.0, 0.4, 0.9994, 1.0, 0.2, 1.5, -0.0004, -1.0, 86400.0}) {
+      const TDateTime moment(noon + offset * kSecond);
+      std::string piece;
+      ASSERT_TRUE(pieces.AppendSoleDateTime(piece, TPieceFormat::TimeStamp, test.Format, generation, moment));
+      const std::string text = FormatDateTime(test.Pattern, moment);
+      EXPECT_EQ(piece, test.Format.substr(0, 1) + text + test.Format.substr(test.Format.size() - 1))
+          << test.Format << " at " << offset;
+    }
   }
 }
 

@@ -93,6 +93,19 @@ TEST(StripHTML, AgreesWithTheStepByStepAlgorithmOnGluedFragments) {
   }
 }
 
+// Lines are searched for their first sign in blocks: a sign anywhere in a long line of plain
+// text, in a block or in the bytes after the last whole one, starts the rounds.
+TEST(StripHTML, FindsASignWhereverItStandsInALongLine) {
+  for (const std::string_view sign : {"<b>", " &lt; ", " &gt; ", "<br>", ">"}) {
+    for (size_t at = 0; at <= 40; ++at) {
+      std::string text(40, 'x');
+      text.insert(at, sign);
+      ASSERT_EQ(TQLXLoggerUtils::StripHTML(text), reference::StripHTML(text))
+          << "input: " << ::testing::PrintToString(text);
+    }
+  }
+}
+
 TEST(StripHTML, HandlesManyTagsInOneText) {
   std::string input;
   std::string expected;

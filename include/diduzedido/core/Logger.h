@@ -309,7 +309,12 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // Appends a string value's piece when the piece's format is one bare "%s" tag between
   // literals, which gives the same text as RenderPiece without making a value; answers false
   // and appends nothing otherwise.
-  bool AppendBareTextPiece(std::string& ATarget, TPieceFormat APiece, std::string_view AText);
+  // A text that AKey (when given) always stands for is remembered rendered, for
+  // AppendRememberedPiece.
+  bool AppendBareTextPiece(std::string& ATarget, TPieceFormat APiece, std::string_view AText,
+                           const void* AKey = nullptr);
+  // Appends the piece AppendBareTextPiece rendered last for AKey, while the format is unchanged.
+  bool AppendRememberedPiece(std::string& ATarget, TPieceFormat APiece, const void* AKey);
   // The same for the time stamp's date and time, when its format is one date-time tag.
   bool AppendDateTimePiece(std::string& ATarget, TDateTime AMoment);
   // Appends the value piece of one value: its text rendered through the value format.
