@@ -38,11 +38,17 @@ bool HoldsMarkupSign(std::string_view AText) noexcept {
   const __m128i angle = _mm_set1_epi8('>');
   const __m128i ampersand = _mm_set1_epi8('&');
   const __m128i bit1 = _mm_set1_epi8(2);
-  for (; pos + 16 <= AText.size(); pos += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AText.data() + pos));
+  const auto blockHolds = [&](size_t AAt) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AText.data() + AAt));
     const __m128i signs =
         _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(block, bit1), angle), _mm_cmpeq_epi8(block, ampersand));
-    if (_mm_movemask_epi8(signs) != 0) return true;
+    return _mm_movemask_epi8(signs) != 0;
+  };
+  if (AText.size() >= 16) {
+    for (; pos + 16 <= AText.size(); pos += 16)
+      if (blockHolds(pos)) return true;
+    // The last bytes as the end of a block that overlaps the one before.
+    return pos < AText.size() && blockHolds(AText.size() - 16);
   }
 #endif
   return std::any_of(AText.begin() + static_cast<std::ptrdiff_t>(pos), AText.end(), isSign);
