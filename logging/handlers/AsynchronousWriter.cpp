@@ -62,6 +62,38 @@ struct TStaging {
 };
 using TStagingSlot = TThreadLocalSlot<TStaging>;
 
+// The record a thread gets back from the queue was last read by the writer's thread, most
+// likely on another core, and copying the next entry into it would stall on every line of
+// it. Its lines are asked for as soon as it is taken, so that they arrive while the thread
+// makes its next entry.
+void PrefetchLineForWriting(const void* AAddress) noexcept {
+#if defined(__GNUC__) && defined(__x86_64__)
+  // Asked for in the state a write needs, so the other core's copy is given up now too. The
+  // compiler emits this only for CPUs named at build time; any x86-64 runs it (older ones
+  // take it for a no-op).
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(AAddress)));
+#elif defined(__GNUC__)
+  __builtin_prefetch(AAddress, 1);
+#else
+  (void)AAddress;
+#endif
+}
+
+void PrefetchForWriting(const TQLXLoggerOutputInformation& ARecord) noexcept {
+  constexpr size_t kLine = 64;
+  const auto* bytes = reinterpret_cast<const char*>(&ARecord);
+  for (size_t offset = 0; offset < sizeof ARecord; offset += kLine) PrefetchLineForWriting(bytes + offset);
+  for (const std::string* text :
+       {&ARecord.TimeStampOutput, &ARecord.ProcessIDOutput, &ARecord.MemoryUsageOutput, &ARecord.ThreadIDOutput,
+        &ARecord.ValueOutput, &ARecord.TypeOutput, &ARecord.NameOutput, &ARecord.LogLevelOutput, &ARecord.Format,
+        &ARecord.ID, &ARecord.Host})
+    PrefetchLineForWriting(text->data());
+  for (const TValue& value : ARecord.Values) {
+    PrefetchLineForWriting(&value);
+    if (const std::string* text = value.HeldString()) PrefetchLineForWriting(text->data());
+  }
+}
+
 }  // namespace
 
 // Every live writer, for the two moments a writer cannot see coming: exit(), which must
@@ -199,6 +231,7 @@ void TAsynchronousWriter::Push(const TQLXLoggerOutputInformation& AEntry) {
     // entries that reach either need to wake it.
     wakeWriter = FQueued == 1 || FQueued == WakeBatch();
   }
+  if (staging) PrefetchForWriting(*staging);
   if (writeHere)
     WriteQueuedOnThisThread();
   else if (wakeWriter)
