@@ -53,6 +53,9 @@ void BM_TagLanguage(benchmark::State& AState) {
                                  : Repeat("{", AState.range(1));
   const TValue values[] = {TValue(std::string("abc")), TValue(42), TValue(1.5)};
   TPlainHost host;
+  // A format is compiled on its first use and kept: the loop measures rendering alone, as
+  // a run of several iterations always did.
+  benchmark::DoNotOptimize(RenderOutputFormat(format, values, host));
   for (auto _ : AState) benchmark::DoNotOptimize(RenderOutputFormat(format, values, host));
   AState.SetBytesProcessed(AState.iterations() * AState.range(1));
 }

@@ -68,9 +68,9 @@ using TStagingSlot = TThreadLocalSlot<TStaging>;
 // makes its next entry.
 void PrefetchLineForWriting(const void* AAddress) noexcept {
 #if defined(__GNUC__) && defined(__x86_64__)
-  // Asked for in the state a write needs, so the other core's copy is given up now too. The
-  // compiler emits this only for CPUs named at build time; any x86-64 runs it (older ones
-  // take it for a no-op).
+  // Asked for in the state a write needs, so the other core gives its copy up now too.
+  // __builtin_prefetch says this only when the build names a CPU that has the instruction;
+  // every x86-64 runs it (older ones as a no-op).
   asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(AAddress)));
 #elif defined(__GNUC__)
   __builtin_prefetch(AAddress, 1);
@@ -231,7 +231,7 @@ void TAsynchronousWriter::Push(const TQLXLoggerOutputInformation& AEntry) {
     // entries that reach either need to wake it.
     wakeWriter = FQueued == 1 || FQueued == WakeBatch();
   }
-  if (staging) PrefetchForWriting(*staging);
+  if (threadStaging && staging) PrefetchForWriting(*staging);
   if (writeHere)
     WriteQueuedOnThisThread();
   else if (wakeWriter)

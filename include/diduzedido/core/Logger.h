@@ -308,9 +308,8 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   void RenderPiece(std::string& ATarget, TPieceFormat APiece, const TValue& AValue);
   // Appends a string value's piece when the piece's format is one bare "%s" tag between
   // literals, which gives the same text as RenderPiece without making a value; answers false
-  // and appends nothing otherwise.
-  // A text that AKey (when given) always stands for is remembered rendered, for
-  // AppendRememberedPiece.
+  // and appends nothing otherwise. The piece of a text that AKey (when given) always stands
+  // for is remembered, for AppendRememberedPiece.
   bool AppendBareTextPiece(std::string& ATarget, TPieceFormat APiece, std::string_view AText,
                            const void* AKey = nullptr);
   // Appends the piece AppendBareTextPiece rendered last for AKey, while the format is unchanged.
