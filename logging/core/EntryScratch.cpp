@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "rtl/ThreadLocalSlot.h"
+#include "utils/RecordTexts.h"
 
 namespace didu {
 
@@ -32,10 +33,7 @@ TQLXLoggerOutputInformation& Acquire(std::unique_ptr<TQLXLoggerOutputInformation
 }
 
 void Empty(TQLXLoggerOutputInformation& AEntry) noexcept {
-  for (std::string* text : {&AEntry.TimeStampOutput, &AEntry.ProcessIDOutput, &AEntry.MemoryUsageOutput,
-                            &AEntry.ThreadIDOutput, &AEntry.ValueOutput, &AEntry.TypeOutput, &AEntry.NameOutput,
-                            &AEntry.LogLevelOutput, &AEntry.Format, &AEntry.ID, &AEntry.Host})
-    text->clear();
+  for (std::string* text : TextFieldsOf(AEntry)) text->clear();
 }
 
 }  // namespace

@@ -70,10 +70,7 @@ bool TPieceFormats::AppendSoleDateTime(std::string& AOutput, TPieceFormat APiece
   TDateTimeSpan holds;
   AppendFormattedDateTime(AOutput, DateTimeTagPattern(tag), AMoment, holds);
   AOutput += compiled->LiteralAfter();
-  slot.Remembered.assign(AOutput, start);
-  slot.RememberedKey = nullptr;
-  slot.RememberedMoments = holds;
-  slot.RememberedGeneration = AGeneration;
+  Keep(slot, nullptr, holds, AGeneration, std::string_view(AOutput).substr(start));
   return true;
 }
 
@@ -86,11 +83,15 @@ bool TPieceFormats::AppendRemembered(std::string& AOutput, TPieceFormat APiece, 
 }
 
 void TPieceFormats::Remember(TPieceFormat APiece, const void* AKey, uint64_t AGeneration, std::string_view ARendered) {
-  TSlot& slot = FSlots[static_cast<size_t>(APiece)];
-  slot.Remembered.assign(ARendered);
-  slot.RememberedKey = AKey;
-  slot.RememberedMoments = {};
-  slot.RememberedGeneration = AGeneration;
+  Keep(FSlots[static_cast<size_t>(APiece)], AKey, {}, AGeneration, ARendered);
+}
+
+void TPieceFormats::Keep(TSlot& ASlot, const void* AKey, TDateTimeSpan AMoments, uint64_t AGeneration,
+                         std::string_view ARendered) {
+  ASlot.Remembered.assign(ARendered);
+  ASlot.RememberedKey = AKey;
+  ASlot.RememberedMoments = AMoments;
+  ASlot.RememberedGeneration = AGeneration;
 }
 
 }  // namespace didu

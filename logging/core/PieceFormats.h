@@ -62,6 +62,9 @@ class TPieceFormats {
   // The slot's compiled form of AFormat, compiled anew if AFormat changed, or null when it
   // changed while a render of the slot is under way.
   const TCompiledFormat* Current(TSlot& ASlot, const std::string& AFormat, uint64_t AGeneration);
+  // Remembers ARendered in the slot, for AKey or for the moments AMoments.
+  static void Keep(TSlot& ASlot, const void* AKey, TDateTimeSpan AMoments, uint64_t AGeneration,
+                   std::string_view ARendered);
 
   static constexpr size_t kPieces = static_cast<size_t>(TPieceFormat::Type) + 1;
   std::array<TSlot, kPieces> FSlots;

@@ -16,6 +16,7 @@
 
 #include "rtl/Immortal.h"
 #include "rtl/ThreadLocalSlot.h"
+#include "utils/RecordTexts.h"
 
 namespace didu {
 
@@ -83,11 +84,7 @@ void PrefetchForWriting(const TQLXLoggerOutputInformation& ARecord) noexcept {
   constexpr size_t kLine = 64;
   const auto* bytes = reinterpret_cast<const char*>(&ARecord);
   for (size_t offset = 0; offset < sizeof ARecord; offset += kLine) PrefetchLineForWriting(bytes + offset);
-  for (const std::string* text :
-       {&ARecord.TimeStampOutput, &ARecord.ProcessIDOutput, &ARecord.MemoryUsageOutput, &ARecord.ThreadIDOutput,
-        &ARecord.ValueOutput, &ARecord.TypeOutput, &ARecord.NameOutput, &ARecord.LogLevelOutput, &ARecord.Format,
-        &ARecord.ID, &ARecord.Host})
-    PrefetchLineForWriting(text->data());
+  for (const std::string* text : TextFieldsOf(ARecord)) PrefetchLineForWriting(text->data());
   for (const TValue& value : ARecord.Values) {
     PrefetchLineForWriting(&value);
     if (const std::string* text = value.HeldString()) PrefetchLineForWriting(text->data());

@@ -60,41 +60,6 @@ TEST(OutputInformation, CreateSetsItsThirteenFieldsAndNoRenderedText) {
   EXPECT_TRUE(formatEntry.ValueNames.empty());
 }
 
-// Every field, so a swap that misses one shows.
-std::string FieldsOf(const TQLXLoggerOutputInformation& ARecord) {
-  std::string text;
-  for (const TValue& value : ARecord.Values) text += value.ToString() + ",";
-  for (const std::string& name : ARecord.ValueNames) text += name + ",";
-  for (const std::string* piece :
-       {&ARecord.TimeStampOutput, &ARecord.ProcessIDOutput, &ARecord.MemoryUsageOutput, &ARecord.ThreadIDOutput,
-        &ARecord.ValueOutput, &ARecord.TypeOutput, &ARecord.NameOutput, &ARecord.LogLevelOutput, &ARecord.Format,
-        &ARecord.ID, &ARecord.Host})
-    text += *piece + "|";
-  for (const int64_t number :
-       {int64_t{static_cast<int>(ARecord.LogLevel)}, int64_t{ARecord.Indent}, int64_t{ARecord.OutputParameters.Color},
-        int64_t{ARecord.ProcessID}, int64_t{ARecord.MemoryUsage}, int64_t{ARecord.ThreadID},
-        int64_t{ARecord.Outputs.Contains(TQLXLoggerOutput::loName)}})
-    text += std::to_string(number) + ";";
-  return text + std::to_string(static_cast<double>(ARecord.TimeStamp));
-}
-
-TEST(OutputInformation, SwapExchangesEveryField) {
-  auto left = TQLXLoggerOutputInformation::Create(
-      {TValue("v"), TValue(1)}, {"a", "b"}, TQLXLoggerOutputParameters::Error(), "fmt", AllOutputs, 2,
-      TDateTime(45000.25), 11, 22, 33, "7.1", "10.0.0.1", TQLXLoggerLogLevel::Warning);
-  auto right = TQLXLoggerOutputInformation::Default();
-  int n = 0;
-  for (std::string* piece :
-       {&left.TimeStampOutput, &left.ProcessIDOutput, &left.MemoryUsageOutput, &left.ThreadIDOutput, &left.ValueOutput,
-        &left.TypeOutput, &left.NameOutput, &left.LogLevelOutput})
-    *piece = "piece " + std::to_string(++n) + std::string(20, 'x');  // beyond the short-string buffer
-  const std::string leftFields = FieldsOf(left);
-  const std::string rightFields = FieldsOf(right);
-  swap(left, right);
-  EXPECT_EQ(FieldsOf(left), rightFields);
-  EXPECT_EQ(FieldsOf(right), leftFields);
-}
-
 TEST(OutputInformation, DefaultIsEmptyAtLevelAllStampedNow) {
   const double before = static_cast<double>(Now());
   const auto record = TQLXLoggerOutputInformation::Default();

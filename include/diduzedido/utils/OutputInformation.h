@@ -70,9 +70,6 @@ struct TQLXLoggerOutputInformation {
                                             std::string AID, std::string AHost, TQLXLoggerLogLevel ALogLevel);
   // Empty, level All, time stamp = the current local date and time.
   static TQLXLoggerOutputInformation Default();
-
-  // Field by field: cheaper than the three whole moves of std::swap.
-  friend void swap(TQLXLoggerOutputInformation& ALeft, TQLXLoggerOutputInformation& ARight) noexcept;
 };
 
 }  // namespace didu
