@@ -364,9 +364,13 @@ bool TAsynchronousWriter::WriteQueuedBatch() {
     count = std::exchange(FQueued, 0);
   }
   FRoom.notify_all();
-  std::vector<const TQLXLoggerOutputInformation*> entries(count);
-  for (size_t i = 0; i < count; ++i) entries[i] = batch[i].get();
-  WriteOrReport(std::span<const TQLXLoggerOutputInformation* const>(entries));
+  {
+    // Gone before the batch counts as written: a Flush returns then, and a fork the caller
+    // makes next must not find memory held only by this thread's stack.
+    std::vector<const TQLXLoggerOutputInformation*> entries(count);
+    for (size_t i = 0; i < count; ++i) entries[i] = batch[i].get();
+    WriteOrReport(std::span<const TQLXLoggerOutputInformation* const>(entries));
+  }
   {
     std::lock_guard guard(FLock);
     // Records beyond the capacity come only from pushes past it (the writer's own, or a
