@@ -79,7 +79,6 @@ void TQLXCustomLogger::RenderPiece(std::string& ATarget, TPieceFormat APiece, co
 
 bool TQLXCustomLogger::AppendBareTextPiece(std::string& ATarget, TPieceFormat APiece, std::string_view AText,
                                            const void* AKey) {
-  if (ReplacesFormatLanguage()) return false;
   const size_t start = ATarget.size();
   const uint64_t generation = FOutputFormats->Generation();
   if (!FPieceFormats->AppendBareText(ATarget, APiece, FormatOf(*FOutputFormats, APiece), generation, AText))
@@ -89,13 +88,11 @@ bool TQLXCustomLogger::AppendBareTextPiece(std::string& ATarget, TPieceFormat AP
 }
 
 bool TQLXCustomLogger::AppendRememberedPiece(std::string& ATarget, TPieceFormat APiece, const void* AKey) {
-  return !ReplacesFormatLanguage() &&
-         FPieceFormats->AppendRemembered(ATarget, APiece, AKey, FOutputFormats->Generation());
+  return FPieceFormats->AppendRemembered(ATarget, APiece, AKey, FOutputFormats->Generation());
 }
 
 bool TQLXCustomLogger::AppendDateTimePiece(std::string& ATarget, TDateTime AMoment) {
-  return !ReplacesFormatLanguage() &&
-         FPieceFormats->AppendSoleDateTime(ATarget, TPieceFormat::TimeStamp, FOutputFormats->TimeStampFormat(),
+  return FPieceFormats->AppendSoleDateTime(ATarget, TPieceFormat::TimeStamp, FOutputFormats->TimeStampFormat(),
                                            FOutputFormats->Generation(), AMoment);
 }
 
@@ -105,10 +102,12 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
   for (std::string* piece : {&entry.TimeStampOutput, &entry.ProcessIDOutput, &entry.ThreadIDOutput,
                              &entry.MemoryUsageOutput, &entry.LogLevelOutput})
     piece->clear();
+  // The shortcuts render as the built-in language does, so a class that replaced it takes none.
+  const bool shortcuts = !ReplacesFormatLanguage();
   if (FOutputs.Contains(TQLXLoggerOutput::loTimeStamp)) {
     if (FTimeStampOutputMode != TQLXLoggerTimeStampOutputMode::tsomDateTime)
       RenderPiece(entry.TimeStampOutput, TPieceFormat::TimeStamp, TValue(FTime));
-    else if (!AppendDateTimePiece(entry.TimeStampOutput, entry.TimeStamp))
+    else if (!shortcuts || !AppendDateTimePiece(entry.TimeStampOutput, entry.TimeStamp))
       RenderPiece(entry.TimeStampOutput, TPieceFormat::TimeStamp, TValue(entry.TimeStamp));
   }
   if (FOutputs.Contains(TQLXLoggerOutput::loProcessID))
@@ -121,8 +120,8 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
     const auto ordinal = static_cast<size_t>(entry.LogLevel);
     if (ordinal < kLevels) {
       const TValue& name = LevelValues()[ordinal];
-      if (!AppendRememberedPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, &name) &&
-          !AppendBareTextPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, *name.HeldString(), &name))
+      if (!shortcuts || (!AppendRememberedPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, &name) &&
+                         !AppendBareTextPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, *name.HeldString(), &name)))
         RenderPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, name);
     } else
       RenderPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, TValue(ToString(entry.LogLevel)));
@@ -133,16 +132,16 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
     const TValue& value = entry.Values[i];
     if (FOutputs.Contains(TQLXLoggerOutput::loName) && i < entry.ValueNames.size() && !entry.ValueNames[i].empty()) {
       const std::string& name = entry.ValueNames[i];
-      if (!AppendBareTextPiece(entry.NameOutput, TPieceFormat::Name, name))
+      if (!shortcuts || !AppendBareTextPiece(entry.NameOutput, TPieceFormat::Name, name))
         RenderPiece(entry.NameOutput, TPieceFormat::Name, TValue(name));
     }
-    if (withValues && entry.Format.empty()) RenderValuePiece(entry.ValueOutput, value);
+    if (withValues && entry.Format.empty()) RenderValuePiece(entry.ValueOutput, value, shortcuts);
     // A type's name never changes, so its piece is rendered once per format.
     const TRttiType* type = value.TypeInfo();
     if (FOutputs.Contains(TQLXLoggerOutput::loType) && type &&
-        !AppendRememberedPiece(entry.TypeOutput, TPieceFormat::Type, type)) {
+        !(shortcuts && AppendRememberedPiece(entry.TypeOutput, TPieceFormat::Type, type))) {
       std::string typeName = value.TypeName();
-      if (!typeName.empty() && !AppendBareTextPiece(entry.TypeOutput, TPieceFormat::Type, typeName, type))
+      if (!typeName.empty() && !(shortcuts && AppendBareTextPiece(entry.TypeOutput, TPieceFormat::Type, typeName, type)))
         RenderPiece(entry.TypeOutput, TPieceFormat::Type, TValue(std::move(typeName)));
     }
   }
@@ -152,12 +151,12 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
   }
 }
 
-void TQLXCustomLogger::RenderValuePiece(std::string& ATarget, const TValue& AValue) {
+void TQLXCustomLogger::RenderValuePiece(std::string& ATarget, const TValue& AValue, bool AShortcuts) {
   const auto* exception = AValue.IsObject() ? dynamic_cast<const didu::Exception*>(AValue.AsObject()) : nullptr;
   if (exception) return RenderPiece(ATarget, TPieceFormat::Value, TValue(exception->Message()));
   // A string value is its own text, so it is rendered as it is rather than copied.
   if (const std::string* text = AValue.HeldString(); text && AValue.TypeInfo() == TypeInfoOf<std::string>()) {
-    if (!text->empty() && !AppendBareTextPiece(ATarget, TPieceFormat::Value, *text))
+    if (!text->empty() && !(AShortcuts && AppendBareTextPiece(ATarget, TPieceFormat::Value, *text)))
       RenderPiece(ATarget, TPieceFormat::Value, AValue);
     return;
   }

@@ -306,6 +306,7 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   void RenderAndDispatch(TQLXLoggerOutputInformation& AEntry);
   // Appends one piece to ATarget: the piece's format with AValue as its only value.
   void RenderPiece(std::string& ATarget, TPieceFormat APiece, const TValue& AValue);
+  // The shortcuts to RenderPiece, for a logger whose class keeps the built-in format language.
   // Appends a string value's piece when the piece's format is one bare "%s" tag between
   // literals, which gives the same text as RenderPiece without making a value; answers false
   // and appends nothing otherwise. The piece of a text that AKey (when given) always stands
@@ -316,8 +317,9 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   bool AppendRememberedPiece(std::string& ATarget, TPieceFormat APiece, const void* AKey);
   // The same for the time stamp's date and time, when its format is one date-time tag.
   bool AppendDateTimePiece(std::string& ATarget, TDateTime AMoment);
-  // Appends the value piece of one value: its text rendered through the value format.
-  void RenderValuePiece(std::string& ATarget, const TValue& AValue);
+  // Appends the value piece of one value: its text rendered through the value format, by a
+  // shortcut when AShortcuts allows.
+  void RenderValuePiece(std::string& ATarget, const TValue& AValue, bool AShortcuts);
   // Whether this logger's class replaced ParseOutputFormat; if not, pieces are rendered
   // straight into the record instead of through a returned string.
   bool ReplacesFormatLanguage() const noexcept;
