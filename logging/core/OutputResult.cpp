@@ -141,7 +141,8 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
     if (FOutputs.Contains(TQLXLoggerOutput::loType) && type &&
         !(shortcuts && AppendRememberedPiece(entry.TypeOutput, TPieceFormat::Type, type))) {
       std::string typeName = value.TypeName();
-      if (!typeName.empty() && !(shortcuts && AppendBareTextPiece(entry.TypeOutput, TPieceFormat::Type, typeName, type)))
+      if (!typeName.empty() &&
+          !(shortcuts && AppendBareTextPiece(entry.TypeOutput, TPieceFormat::Type, typeName, type)))
         RenderPiece(entry.TypeOutput, TPieceFormat::Type, TValue(std::move(typeName)));
     }
   }
