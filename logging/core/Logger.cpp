@@ -1,4 +1,6 @@
 // The logger's life, properties, indentation and level entry points.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <exception>
 
@@ -45,13 +47,26 @@ bool TQLXCustomLogger::ReplacesFormatLanguage() const noexcept {
 
 // The time spent inside calls is only ever subtracted from a counter stamp, which reads the
 // shared stopwatch: with the date-time stamp and that stopwatch at rest nothing can show it,
-// and skipping it saves the call two of its three clock readings. A subclass with its own
-// in-call stopwatch is always timed.
-bool TQLXCustomLogger::InCallTimeCounts() const noexcept {
-  static const std::ptrdiff_t startSlot = VirtualSlotOf(&TQLXCustomLogger::StartInternalTimer);
-  static const std::ptrdiff_t readSlot = VirtualSlotOf(&TQLXCustomLogger::GetInternalTime);
+// and a level call skips SaveTime and SaveTimeCall, which saves it two of its three clock
+// readings. A subclass that replaced any of the time hooks is always timed.
+bool TQLXCustomLogger::TimeBookkeepingMatters() const noexcept {
   return FTimeStampOutputMode != TQLXLoggerTimeStampOutputMode::tsomDateTime || TQLXLoggerUtils::IsTimerRunning() ||
-         GLoggerVtable.ReplacedIn(this, startSlot) || GLoggerVtable.ReplacedIn(this, readSlot);
+         ReplacesTimeHooks();
+}
+
+bool TQLXCustomLogger::ReplacesTimeHooks() const noexcept {
+  const void* const* vtable = VtableOf(this);
+  if (vtable == FVtableKeepingTimeHooks.load(std::memory_order_relaxed)) return false;
+  static const std::array<std::ptrdiff_t, 5> hooks{
+      VirtualSlotOf(&TQLXCustomLogger::SaveTime), VirtualSlotOf(&TQLXCustomLogger::SaveTimeCall),
+      VirtualSlotOf(&TQLXCustomLogger::GetTimer), VirtualSlotOf(&TQLXCustomLogger::StartInternalTimer),
+      VirtualSlotOf(&TQLXCustomLogger::GetInternalTime)};
+  const bool replaced = std::any_of(hooks.begin(), hooks.end(),
+                                    [this](std::ptrdiff_t ASlot) { return GLoggerVtable.ReplacedIn(this, ASlot); });
+  // Only a class keeping them all is remembered (a class's vtable never changes, an object's
+  // does while it is constructed).
+  if (!replaced) FVtableKeepingTimeHooks.store(vtable, std::memory_order_relaxed);
+  return replaced;
 }
 
 TQLXCustomLogger::~TQLXCustomLogger() {
@@ -101,11 +116,13 @@ void TQLXCustomLogger::LogLevelCall(const TValue& AValue, TQLXLoggerLogLevel ALo
                                     const TQLXLoggerBaseValidationArray& AValidations) {
   if (!PassesGate(ALogLevel)) return;
   TLevelCallGuard guard(*this);
-  SaveTime();
+  const bool timed = TimeBookkeepingMatters();
+  if (timed) SaveTime();
   LogInternal(AValue, std::string(), ALogLevel, AOutputParameters, APropertyNames, AValidations,
               std::to_string(FRootID));
   AdvanceRootID();
-  SaveTimeCall();
+  // A timer started or a stamp mode chosen during the call counts at once.
+  if (timed || TimeBookkeepingMatters()) SaveTimeCall();
   guard.Completed();
 }
 
@@ -115,10 +132,12 @@ void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLo
                                           const TQLXLoggerBaseValidationArray& AValidations) {
   if (!PassesGate(ALogLevel)) return;
   TLevelCallGuard guard(*this);
-  SaveTime();
+  const bool timed = TimeBookkeepingMatters();
+  if (timed) SaveTime();
   LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, std::to_string(FRootID));
   AdvanceRootID();
-  SaveTimeCall();
+  // A timer started or a stamp mode chosen during the call counts at once.
+  if (timed || TimeBookkeepingMatters()) SaveTimeCall();
   guard.Completed();
 }
 

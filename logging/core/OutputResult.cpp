@@ -205,7 +205,7 @@ void TQLXCustomLogger::SaveTime() {
   FTime = GetTimer(false, TimeStampTimerMode(), {});
   FTime -= FTimeCall;
   if (IsDeltaMode(FTimeStampOutputMode)) StartTimer();
-  if (InCallTimeCounts())
+  if (TimeBookkeepingMatters())
     StartInternalTimer();
   else
     FStopWatch = TInternalStopwatch{};  // SaveTimeCall then adds 0 without reading the clock

@@ -79,8 +79,6 @@ bool TValue::IsEmpty() const noexcept {
   }
 }
 
-TTypeKind TValue::Kind() const noexcept { return FType ? FType->Kind() : TTypeKind::tkUnknown; }
-
 std::string TValue::TypeName() const { return FType ? FType->Name() : std::string(); }
 
 TObject* TValue::AsObject() const {
@@ -112,8 +110,6 @@ uint64_t TValue::AsSetBits() const {
   if (Kind() != TTypeKind::tkSet) RaiseInvalidCast();
   return static_cast<uint64_t>(FInt);
 }
-
-bool TValue::IsArray() const noexcept { return Kind() == TTypeKind::tkArray || Kind() == TTypeKind::tkDynArray; }
 
 bool TValue::IsString() const noexcept {
   const TTypeKind kind = Kind();

@@ -1,10 +1,12 @@
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include <diduzedido/utils/LoggerUtils.h>
 
 #include "core/LoggerFixture.h"
+#include "utils/Stopwatch.h"
 
 namespace didu {
 namespace {
@@ -100,28 +102,83 @@ TEST_F(LoggerTest, CounterStampsWithoutARunningStopwatchAreZeroOrNegative) {
   }
 }
 
-// A subclass's own in-call stopwatch is started and read by every call, whatever the stamp.
-TEST(InCallStopwatch, ASubclassesOwnIsUsedByEveryCall) {
-  class TCountingLogger : public TQLXCustomLogger {
-   public:
-    int Starts = 0;
-    int Readings = 0;
+// A subclass that replaced any one of the time hooks sees every call go through it, whatever
+// the stamp; with none replaced the date-time stamp's calls may skip them.
+class TReplacesSaveTime : public TQLXCustomLogger {
+ public:
+  int Calls = 0;
 
-   protected:
-    void StartInternalTimer() override {
-      ++Starts;
-      TQLXCustomLogger::StartInternalTimer();
-    }
-    int64_t GetInternalTime(TQLXLoggerTimerMode AMode) override {
-      ++Readings;
-      return TQLXCustomLogger::GetInternalTime(AMode);
-    }
-  };
-  TCountingLogger logger;
+ protected:
+  void SaveTime() override { ++Calls, TQLXCustomLogger::SaveTime(); }
+};
+class TReplacesSaveTimeCall : public TQLXCustomLogger {
+ public:
+  int Calls = 0;
+
+ protected:
+  void SaveTimeCall() override { ++Calls, TQLXCustomLogger::SaveTimeCall(); }
+};
+class TReplacesGetTimer : public TQLXCustomLogger {
+ public:
+  int Calls = 0;
+
+ protected:
+  int64_t GetTimer(bool ALogResult, TQLXLoggerTimerMode AMode, std::string_view AFormat) override {
+    return ++Calls, TQLXCustomLogger::GetTimer(ALogResult, AMode, AFormat);
+  }
+};
+class TReplacesStartInternalTimer : public TQLXCustomLogger {
+ public:
+  int Calls = 0;
+
+ protected:
+  void StartInternalTimer() override { ++Calls, TQLXCustomLogger::StartInternalTimer(); }
+};
+class TReplacesGetInternalTime : public TQLXCustomLogger {
+ public:
+  int Calls = 0;
+
+ protected:
+  int64_t GetInternalTime(TQLXLoggerTimerMode AMode) override {
+    return ++Calls, TQLXCustomLogger::GetInternalTime(AMode);
+  }
+};
+
+template <class TLogger>
+int HookCallsOverThreeEntries() {
+  TLogger logger;
   logger.OnOutput = [](TObject*, const TQLXLoggerOutputInformation&) {};
   for (int i = 0; i < 3; ++i) logger.Debug(i);
-  EXPECT_EQ(logger.Starts, 3);
-  EXPECT_EQ(logger.Readings, 3);
+  return logger.Calls;
+}
+
+TEST(TimeHooks, ASubclassReplacingAnyOneOfThemSeesEveryCallUseIt) {
+  EXPECT_EQ(HookCallsOverThreeEntries<TReplacesSaveTime>(), 3);
+  EXPECT_EQ(HookCallsOverThreeEntries<TReplacesSaveTimeCall>(), 3);
+  EXPECT_EQ(HookCallsOverThreeEntries<TReplacesGetTimer>(), 3);
+  EXPECT_EQ(HookCallsOverThreeEntries<TReplacesStartInternalTimer>(), 3);
+  EXPECT_EQ(HookCallsOverThreeEntries<TReplacesGetInternalTime>(), 3);
+}
+
+// A stopwatch started by a handler during a call of the date-time stamp counts the rest of
+// that call as in-call time.
+TEST_F(LoggerTest, AStopwatchStartedDuringACallCountsTheRestOfIt) {
+  constexpr int64_t kSleptTicks = StopwatchTicksPerSecond / 50;  // 20 ms
+  TQLXLoggerUtils::StopTimer(TQLXLoggerTimerMode::lsmTicks);
+  bool started = false;
+  FLogger.OnOutput = [&](TObject*, const TQLXLoggerOutputInformation& AEntry) {
+    FEntries.push_back(AEntry);
+    if (!std::exchange(started, true)) {
+      FLogger.StartTimer();
+      std::this_thread::sleep_for(std::chrono::nanoseconds(kSleptTicks));
+    }
+  };
+  FLogger.Debug("starts the stopwatch");
+  FLogger.SetTimeStampOutputMode(TQLXLoggerTimeStampOutputMode::tsomTicks);
+  FLogger.Debug("stamped");
+  TQLXLoggerUtils::StopTimer(TQLXLoggerTimerMode::lsmTicks);
+  // The stopwatch ran for the slept time and a little more, all of it inside calls.
+  EXPECT_LT(std::abs(std::stoll(FEntries.at(1).TimeStampOutput.substr(1))), kSleptTicks / 2);
 }
 
 TEST_F(LoggerTest, SetOutputFormatsCopiesAndRefusesNoObject) {

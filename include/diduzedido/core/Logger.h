@@ -323,8 +323,10 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // Whether this logger's class replaced ParseOutputFormat; if not, pieces are rendered
   // straight into the record instead of through a returned string.
   bool ReplacesFormatLanguage() const noexcept;
-  // Whether this call's time inside the logger can show in any stamp, so it must be measured.
-  bool InCallTimeCounts() const noexcept;
+  // Whether a call's time bookkeeping (SaveTime, SaveTimeCall, the time inside the logger)
+  // can change anything a stamp shows, so it must be kept.
+  bool TimeBookkeepingMatters() const noexcept;
+  bool ReplacesTimeHooks() const noexcept;
   TQLXLoggerTimerMode TimeStampTimerMode() const noexcept;
   void AdvanceRootID();
   // Held for one level call: when the call fails (leaves before Completed) it puts the indent
@@ -382,6 +384,9 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // The value a text argument is held in; lent to one call at a time.
   TValue FKeptText;
   bool FKeptTextLent = false;
+  // The class vtable last found to keep the base's time hooks, so the question costs one
+  // comparison per call.
+  mutable std::atomic<const void* const*> FVtableKeepingTimeHooks{nullptr};
 };
 
 #undef DIDU_DECLARE_LEVEL_ENTRY_POINTS

@@ -175,7 +175,7 @@ class TValue {
   // True for a value without a type, a nil object, class reference, method, pointer,
   // procedure or interface, and a dynamic array of length 0.
   bool IsEmpty() const noexcept;
-  TTypeKind Kind() const noexcept;
+  TTypeKind Kind() const noexcept { return FType ? FType->Kind() : TTypeKind::tkUnknown; }
   const TRttiType* TypeInfo() const noexcept { return FType; }
   std::string TypeName() const;
 
@@ -187,7 +187,7 @@ class TValue {
   int64_t AsOrdinal() const;
   // The member bits of a set value (bit N for ordinal N); EInvalidCast for other values.
   uint64_t AsSetBits() const;
-  bool IsArray() const noexcept;
+  bool IsArray() const noexcept { return Kind() == TTypeKind::tkArray || Kind() == TTypeKind::tkDynArray; }
   bool IsString() const noexcept;
 
   // Type tests and extraction for a given C++ type. An empty value counts as any type and
