@@ -27,6 +27,10 @@ constexpr auto kAllFilters = TQLXLoggerFilters::FromBits(15);
 
 // Tells a subclass's replacements of the logger's virtual functions.
 TOwnVtable GLoggerVtable;
+// The class vtable last found to keep all the time hooks, so the question costs one comparison
+// per call. Only a keeping class is remembered: a class's vtable never changes, an object's does
+// while it is constructed.
+std::atomic<const void* const*> GTimeHooksKeptBy{nullptr};
 }  // namespace
 
 TQLXCustomLogger::TQLXCustomLogger()
@@ -56,16 +60,14 @@ bool TQLXCustomLogger::TimeBookkeepingMatters() const noexcept {
 
 bool TQLXCustomLogger::ReplacesTimeHooks() const noexcept {
   const void* const* vtable = VtableOf(this);
-  if (vtable == FVtableKeepingTimeHooks.load(std::memory_order_relaxed)) return false;
+  if (vtable == GTimeHooksKeptBy.load(std::memory_order_relaxed)) return false;
   static const std::array<std::ptrdiff_t, 5> hooks{
       VirtualSlotOf(&TQLXCustomLogger::SaveTime), VirtualSlotOf(&TQLXCustomLogger::SaveTimeCall),
       VirtualSlotOf(&TQLXCustomLogger::GetTimer), VirtualSlotOf(&TQLXCustomLogger::StartInternalTimer),
       VirtualSlotOf(&TQLXCustomLogger::GetInternalTime)};
   const bool replaced = std::any_of(hooks.begin(), hooks.end(),
                                     [this](std::ptrdiff_t ASlot) { return GLoggerVtable.ReplacedIn(this, ASlot); });
-  // Only a class keeping them all is remembered (a class's vtable never changes, an object's
-  // does while it is constructed).
-  if (!replaced) FVtableKeepingTimeHooks.store(vtable, std::memory_order_relaxed);
+  if (!replaced) GTimeHooksKeptBy.store(vtable, std::memory_order_relaxed);
   return replaced;
 }
 

@@ -326,6 +326,7 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // Whether a call's time bookkeeping (SaveTime, SaveTimeCall, the time inside the logger)
   // can change anything a stamp shows, so it must be kept.
   bool TimeBookkeepingMatters() const noexcept;
+  // Whether this logger's class replaced any of the five time hooks.
   bool ReplacesTimeHooks() const noexcept;
   TQLXLoggerTimerMode TimeStampTimerMode() const noexcept;
   void AdvanceRootID();
@@ -384,9 +385,6 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // The value a text argument is held in; lent to one call at a time.
   TValue FKeptText;
   bool FKeptTextLent = false;
-  // The class vtable last found to keep the base's time hooks, so the question costs one
-  // comparison per call.
-  mutable std::atomic<const void* const*> FVtableKeepingTimeHooks{nullptr};
 };
 
 #undef DIDU_DECLARE_LEVEL_ENTRY_POINTS
