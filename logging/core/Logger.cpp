@@ -112,19 +112,28 @@ TQLXCustomLogger::TLevelCallGuard::~TLevelCallGuard() {
   if (FLogger.FDispatchedEntries != FDispatchedEntries && FLogger.FRootID < INT32_MAX) ++FLogger.FRootID;
 }
 
+bool TQLXCustomLogger::BeginCallTime() {
+  const bool timed = TimeBookkeepingMatters();
+  if (timed) SaveTime();
+  return timed;
+}
+
+void TQLXCustomLogger::EndCallTime(bool ATimed) {
+  // A timer started or a stamp mode chosen during the call counts at once.
+  if (ATimed || TimeBookkeepingMatters()) SaveTimeCall();
+}
+
 void TQLXCustomLogger::LogLevelCall(const TValue& AValue, TQLXLoggerLogLevel ALogLevel,
                                     const TQLXLoggerOutputParameters& AOutputParameters,
                                     const TQLXLoggerStringArray& APropertyNames,
                                     const TQLXLoggerBaseValidationArray& AValidations) {
   if (!PassesGate(ALogLevel)) return;
   TLevelCallGuard guard(*this);
-  const bool timed = TimeBookkeepingMatters();
-  if (timed) SaveTime();
+  const bool timed = BeginCallTime();
   LogInternal(AValue, std::string(), ALogLevel, AOutputParameters, APropertyNames, AValidations,
               std::to_string(FRootID));
   AdvanceRootID();
-  // A timer started or a stamp mode chosen during the call counts at once.
-  if (timed || TimeBookkeepingMatters()) SaveTimeCall();
+  EndCallTime(timed);
   guard.Completed();
 }
 
@@ -134,12 +143,10 @@ void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLo
                                           const TQLXLoggerBaseValidationArray& AValidations) {
   if (!PassesGate(ALogLevel)) return;
   TLevelCallGuard guard(*this);
-  const bool timed = TimeBookkeepingMatters();
-  if (timed) SaveTime();
+  const bool timed = BeginCallTime();
   LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, std::to_string(FRootID));
   AdvanceRootID();
-  // A timer started or a stamp mode chosen during the call counts at once.
-  if (timed || TimeBookkeepingMatters()) SaveTimeCall();
+  EndCallTime(timed);
   guard.Completed();
 }
 

@@ -329,6 +329,10 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // Whether this logger's class replaced any of the five time hooks.
   bool ReplacesTimeHooks() const noexcept;
   TQLXLoggerTimerMode TimeStampTimerMode() const noexcept;
+  // The time bookkeeping around one level call: BeginCallTime before its entries (answering
+  // whether it ran SaveTime), EndCallTime with that answer after them.
+  bool BeginCallTime();
+  void EndCallTime(bool ATimed);
   void AdvanceRootID();
   // Held for one level call: when the call fails (leaves before Completed) it puts the indent
   // depth back as it was (the walk unwinds itself), and uses the call's ID up if any of its

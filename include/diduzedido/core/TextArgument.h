@@ -15,8 +15,7 @@ namespace detail {
 
 // The text a string-like argument stands for, as a string value built from it would hold it.
 template <class T>
-  requires IsStringLike<T> std::string_view TextOf(const T& AText)
-noexcept {
+std::string_view TextOf(const T& AText) noexcept requires IsStringLike<T> {
   if constexpr (std::is_pointer_v<T>)
     return AText ? std::string_view(AText) : std::string_view();
   else if constexpr (IsCharArray<T>)
