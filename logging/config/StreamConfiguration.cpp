@@ -37,10 +37,20 @@ void LoadHandlerPair(TQLXCustomLogger& ALogger, TComponent* AOwner, TStream& ASt
   ReadComponent(AStream, classSaver);
   TQLXLoggerBaseOutputHandlerClass handlerClass = ResolveHandlerClass(classSaver.OutputHandlerClassName());
   if (!handlerClass) return;
-  TQLXLoggerBaseOutputHandler* handler =
-      classSaver.Managed() ? CreateManagedHandler(ALogger, handlerClass, AOwner)
-                           : FindHandlerByName(ALogger.OutputHandlers(), classSaver.OutputHandlerName());
-  if (handler) handler->LoadConfigurationFromStream(AStream);
+  if (!classSaver.Managed()) {
+    TQLXLoggerBaseOutputHandler* handler = FindHandlerByName(ALogger.OutputHandlers(), classSaver.OutputHandlerName());
+    if (handler) handler->LoadConfigurationFromStream(AStream);
+    return;
+  }
+  // A damaged handler record leaves no handler behind.
+  TQLXLoggerBaseOutputHandler* handler = CreateManagedHandler(ALogger, handlerClass, AOwner);
+  if (!handler) return;
+  try {
+    handler->LoadConfigurationFromStream(AStream);
+  } catch (...) {
+    ALogger.UnregisterOutputHandler(handler);
+    throw;
+  }
 }
 
 std::string RemainingBytes(TStream& AStream) {

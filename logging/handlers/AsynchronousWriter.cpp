@@ -32,6 +32,10 @@ struct TWritingFor {
 };
 thread_local const TWritingFor* tWritingFor = nullptr;
 
+// Set on the thread that runs exit(): its own entries from then on (a static destructor that
+// logs) are still written, in place; other threads' are refused.
+thread_local bool tRunsExit = false;
+
 // Lists a writer as written for by this thread while it lives.
 class TWritingScope {
  public:
@@ -103,6 +107,9 @@ class TAsynchronousWriters {
   }
 
   static bool Exiting() noexcept { return FExiting.load(std::memory_order_acquire); }
+  // Once exit() has begun, only the exiting thread and threads that write a batch may
+  // still queue: what other threads go on logging would keep the exit writing for ever.
+  static bool RefusesEntriesOfThisThread() noexcept { return Exiting() && !tRunsExit && tWritingFor == nullptr; }
 
   void Add(TAsynchronousWriter& AWriter) {
     std::lock_guard guard(FLock);
@@ -128,6 +135,7 @@ class TAsynchronousWriters {
   // registry's lock is not held while a writer stops, since its batch writer may create or
   // destroy writers of its own; each writer is kept alive through its visit instead.
   static void StopAllAtExit() noexcept {
+    tRunsExit = true;
     FExiting.store(true, std::memory_order_release);
     TAsynchronousWriters& self = Instance();
     std::vector<TAsynchronousWriter*> writers;
@@ -195,6 +203,10 @@ TAsynchronousWriter::~TAsynchronousWriter() {
 }
 
 void TAsynchronousWriter::Push(const TQLXLoggerOutputInformation& AEntry) {
+  if (TAsynchronousWriters::RefusesEntriesOfThisThread()) {
+    FDropped.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   // The copy is made before the lock, into the thread's staging record; under the lock it
   // only trades places with a kept record of the queue, whose buffers the staging record
   // takes over for the thread's next entry.
@@ -203,6 +215,8 @@ void TAsynchronousWriter::Push(const TQLXLoggerOutputInformation& AEntry) {
   std::unique_ptr<TQLXLoggerOutputInformation>& staging = threadStaging ? threadStaging->Record : ownStaging;
   if (!staging) staging = std::make_unique<TQLXLoggerOutputInformation>();
   *staging = AEntry;
+  // The caller's objects may be gone by the time the entry is written.
+  for (TValue& value : staging->Values) value.Detach();
   const bool onWriterThread = OnWriterThread();
   bool writeHere = false;
   bool wakeWriter = false;
@@ -224,6 +238,7 @@ void TAsynchronousWriter::Push(const TQLXLoggerOutputInformation& AEntry) {
       FQueue.push_back(std::move(staging));
     ++FQueued;
     ++FAccepted;
+    FPending.fetch_add(1, std::memory_order_relaxed);
     // The thread waits for the first entry, then for a batch's worth (or its time): only the
     // entries that reach either need to wake it.
     wakeWriter = FQueued == 1 || FQueued == WakeBatch();
@@ -378,6 +393,7 @@ bool TAsynchronousWriter::WriteQueuedBatch() {
     if (batch.size() > FCapacity) batch.resize(FCapacity);
     FWriting = false;
     FWritten += count;
+    FPending.fetch_sub(count, std::memory_order_release);
     FSpare.swap(batch);
   }
   FBatchDone.notify_all();
@@ -392,23 +408,25 @@ void TAsynchronousWriter::WriteQueuedOnThisThread() {
   }
 }
 
+// A batch writer that raises has written none of the batch as far as anybody can tell.
 void TAsynchronousWriter::WriteOrReport(TQLXLoggerEntryBatch ABatch) noexcept {
   try {
     FWriteBatch(ABatch);
   } catch (const std::exception& error) {
-    Report(error);
+    ReportLost(error, ABatch.size());
   } catch (...) {
-    Report(Exception("The batch writer of an asynchronous output threw something that is not a std::exception"));
+    ReportLost(Exception("The batch writer of an asynchronous output threw something that is not a std::exception"),
+               ABatch.size());
   }
 }
 
-void TAsynchronousWriter::Report(const std::exception& AError) noexcept {
-  FErrors.fetch_add(1, std::memory_order_relaxed);
+// The reporter's own failure has nobody left to go to; it loses no entry, so it is not counted.
+void TAsynchronousWriter::ReportLost(const std::exception& AError, uint64_t AEntries) noexcept {
+  FErrors.fetch_add(AEntries, std::memory_order_relaxed);
   if (!FReportError) return;
   try {
     FReportError(AError);
   } catch (...) {
-    FErrors.fetch_add(1, std::memory_order_relaxed);
   }
 }
 
@@ -429,6 +447,7 @@ void TAsynchronousWriter::RenewInChild() noexcept {
   FQueue.clear();
   FQueued = 0;
   FWritten = FAccepted;
+  FPending.store(0, std::memory_order_relaxed);
   FFlushers = 0;
   FLock.unlock();
 }

@@ -9,18 +9,21 @@
 // at once.
 //
 // Errors: an exception out of the batch writer goes to the error reporter (on the writing
-// thread) and is counted in Errors(); the entries of that batch count as handed over and the
-// next batch goes on. The reporter gets the exception itself rather than its text, so that a
-// handler can tell a file it could not open from a write that failed, as its synchronous path
-// does; something thrown that is no std::exception arrives as an Exception saying so. An
-// exception out of the reporter is caught and counted too.
+// thread) and every entry of that batch is counted in Errors(); the next batch goes on. A
+// batch writer that can tell which of its entries failed reports them itself through
+// ReportLost and raises nothing. The reporter gets the exception itself rather than its
+// text, so that a handler can tell a file it could not open from a write that failed, as its
+// synchronous path does; something thrown that is no std::exception arrives as an Exception
+// saying so. An exception out of the reporter is caught: it has nobody left to go to.
 //
 // Lifetime and the edges of the process:
 // - Constructing a writer starts nothing: the thread starts at the first Push. Stop ends it,
 //   the destructor stops, and a Push after Stop starts a new thread.
-// - exit() (and so the end of main) flushes every live writer and ends its thread. A Push
-//   after that (a static destructor that logs) is written on the pushing thread, since
-//   nobody would flush it any more.
+// - exit() (and so the end of main) writes what every live writer had accepted and ends its
+//   thread. From then on the thread running exit() may still push (a static destructor that
+//   logs), and its entry is written on that thread, since nobody would flush it any more;
+//   other threads' pushes are dropped and counted, so threads that keep logging cannot keep
+//   the exit writing for ever.
 // - A forked child starts with an empty queue (what the parent had queued is the parent's to
 //   write) and no thread; its first Push starts one.
 // - _exit, a fatal signal or SIGKILL lose what was still queued; what a Flush had returned
@@ -67,7 +70,8 @@ class TAsynchronousWriter {
   TAsynchronousWriter(const TAsynchronousWriter&) = delete;
   TAsynchronousWriter& operator=(const TAsynchronousWriter&) = delete;
 
-  // Queues a copy of the entry and returns; starts the thread when none runs. Raises
+  // Queues a copy of the entry, its values detached from the caller's objects
+  // (TValue::Detach), and returns; starts the thread when none runs. Raises
   // EOSError when the thread cannot be started, and the entry is not queued then.
   void Push(const TQLXLoggerOutputInformation& AEntry);
   // Returns once every entry queued before the call has been handed to the batch writer and
@@ -85,12 +89,18 @@ class TAsynchronousWriter {
 
   // Entries queued and not yet handed over (or being written right now).
   uint64_t Pending() const;
+  // Pending() > 0, without the lock: a thread that queued an entry sees it at least until
+  // the entry is written.
+  bool HasPending() const noexcept { return FPending.load(std::memory_order_acquire) != 0; }
   // Entries refused because the queue was full (policy Drop).
   uint64_t Dropped() const noexcept { return FDropped.load(std::memory_order_relaxed); }
   // Pushes that had to wait for room (policy Wait): a sign the capacity is small for the load.
   uint64_t Waits() const noexcept { return FWaits.load(std::memory_order_relaxed); }
-  // Exceptions caught from the batch writer and from the error reporter.
+  // Entries that could not be written.
   uint64_t Errors() const noexcept { return FErrors.load(std::memory_order_relaxed); }
+  // Reports AError to the error reporter and counts AEntries entries as not written; for a
+  // batch writer that goes on with the rest of its batch.
+  void ReportLost(const std::exception& AError, uint64_t AEntries) noexcept;
 
  private:
   friend class TAsynchronousWriters;
@@ -104,7 +114,6 @@ class TAsynchronousWriter {
   bool WriteQueuedBatch();
   void WriteQueuedOnThisThread();
   void WriteOrReport(TQLXLoggerEntryBatch ABatch) noexcept;
-  void Report(const std::exception& AError) noexcept;
 
   // For the fork handlers of the registry of live writers.
   void LockForFork() { FLock.lock(); }
@@ -140,6 +149,7 @@ class TAsynchronousWriter {
   uint64_t FWritten = 0;
   uint32_t FFlushers = 0;  // threads waiting in Flush
 
+  std::atomic<uint64_t> FPending{0};  // FAccepted - FWritten, changed under FLock
   std::atomic<uint64_t> FDropped{0};
   std::atomic<uint64_t> FWaits{0};
   std::atomic<uint64_t> FErrors{0};

@@ -2,6 +2,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 
 #include <diduzedido/handlers/BaseOutputHandler.h>
 #include <diduzedido/rtl/Exceptions.h>
@@ -10,6 +11,7 @@
 
 #include "config/HandlerSections.h"
 #include "handlers/AsynchronousWriter.h"
+#include "handlers/LibraryHandlerClasses.h"
 #include "rtl/BuiltInTypes.h"
 #include "rtl/DebugOutput.h"
 #include "rtl/VirtualOverride.h"
@@ -23,19 +25,33 @@ constexpr unsigned kHighestLevelOrdinal = static_cast<unsigned>(TQLXLoggerLogLev
 // Tells a subclass's own DoStripHtml.
 TOwnVtable GBaseHandlerVtable;
 
+// The block the last handler new of this thread allocated, for the constructor to find itself in.
+thread_local const char* tNewBlock = nullptr;
+thread_local size_t tNewBlockSize = 0;
+
 }  // namespace
 
+void* TQLXLoggerBaseOutputHandler::operator new(size_t ASize) {
+  void* block = ::operator new(ASize);
+  tNewBlock = static_cast<const char*>(block);
+  tNewBlockSize = ASize;
+  return block;
+}
+
+void TQLXLoggerBaseOutputHandler::operator delete(TQLXLoggerBaseOutputHandler* AHandler, std::destroying_delete_t) {
+  AHandler->FinishAsynchronousWriting();
+  void* block = dynamic_cast<void*>(AHandler);
+  AHandler->~TQLXLoggerBaseOutputHandler();
+  ::operator delete(block);
+}
+
 TQLXLoggerBaseOutputHandler::TQLXLoggerBaseOutputHandler()
-    : FWriter(std::make_unique<TAsynchronousWriter>(
-          [this](TQLXLoggerEntryBatch ABatch) {
-            if (FSubclassGone.load(std::memory_order_acquire))
-              throw Exception(std::to_string(ABatch.size()) +
-                              " entries were still queued when the handler was freed: its class did not "
-                              "finish asynchronous writing in its destructor");
-            const std::lock_guard lock(FCriticalSection);
-            LogOutputBatch(ABatch);
-          },
-          [this](const std::exception& AError) { ReportWriteError(AError); })) {
+    : FWriter(
+          std::make_unique<TAsynchronousWriter>([this](TQLXLoggerEntryBatch ABatch) { WriteQueuedBatch(ABatch); },
+                                                [this](const std::exception& AError) { ReportWriteError(AError); })) {
+  const auto* self = reinterpret_cast<const char*>(this);
+  FCreatedByNew = tNewBlock != nullptr && self >= tNewBlock && self < tNewBlock + tNewBlockSize;
+  tNewBlock = nullptr;
   GBaseHandlerVtable.Remember(this);
 }
 
@@ -54,13 +70,56 @@ void TQLXLoggerBaseOutputHandler::Log(const TQLXLoggerOutputInformation& AOutput
   const TQLXLoggerLogLevel level = AOutputInformation.LogLevel;
   if (static_cast<unsigned>(level) > kHighestLevelOrdinal || !LogLevelFilters().Contains(level)) return;
 
-  if (Asynchronous()) return FWriter->Push(AOutputInformation);
+  if (Asynchronous()) return Enqueue(AOutputInformation);
+  WriteQueuedEntriesFirst();
   std::lock_guard lock(FCriticalSection);
   LogOutput(AOutputInformation);
 }
 
+void TQLXLoggerBaseOutputHandler::Enqueue(const TQLXLoggerOutputInformation& AOutputInformation) {
+  // Checked here rather than when the switch is set, so that loading a configuration into
+  // such a handler still works; its first entry tells what is wrong.
+  if (!FCreatedByNew && !IsLibraryHandlerClass(typeid(*this)))
+    throw EInvalidOperation(ClassName() +
+                            " writes asynchronously only when created with new (or std::make_unique): a handler "
+                            "destroyed another way would lose its queued entries to a half-destroyed object");
+  FWriter->Push(AOutputInformation);
+}
+
+// The asynchronous switch may be turned off by another thread while this one had entries
+// queued: they go out before its next synchronous one, so each thread's entries keep their order.
+void TQLXLoggerBaseOutputHandler::WriteQueuedEntriesFirst() {
+  if (FWriter->HasPending()) FWriter->Flush();
+}
+
+void TQLXLoggerBaseOutputHandler::WriteQueuedBatch(TQLXLoggerEntryBatch ABatch) {
+  if (FSubclassGone.load(std::memory_order_acquire))
+    throw Exception(std::to_string(ABatch.size()) +
+                    " entries were still queued when the handler was freed: its class did not "
+                    "finish asynchronous writing in its destructor");
+  const std::lock_guard lock(FCriticalSection);
+  FWritingQueued = true;
+  try {
+    LogOutputBatch(ABatch);
+  } catch (...) {
+    FWritingQueued = false;
+    throw;
+  }
+  FWritingQueued = false;
+}
+
 void TQLXLoggerBaseOutputHandler::LogOutputBatch(TQLXLoggerEntryBatch AEntries) {
-  for (const TQLXLoggerOutputInformation& entry : AEntries) LogOutput(entry);
+  for (const TQLXLoggerOutputInformation& entry : AEntries) WriteOrReport(1, [&] { LogOutput(entry); });
+}
+
+void TQLXLoggerBaseOutputHandler::ReportLostEntries(std::exception_ptr AError, uint64_t AEntries) noexcept {
+  try {
+    std::rethrow_exception(std::move(AError));
+  } catch (const std::exception& error) {
+    FWriter->ReportLost(error, AEntries);
+  } catch (...) {
+    FWriter->ReportLost(Exception(ClassName() + " raised something that is not a std::exception"), AEntries);
+  }
 }
 
 void TQLXLoggerBaseOutputHandler::SetAsynchronous(bool AValue) {

@@ -97,10 +97,21 @@ void TQLXLoggerCustomFileOutputHandler::LogOutputBatch(TQLXLoggerEntryBatch AEnt
   // buffer is taken out, so that an entry logged meanwhile into this handler gets its own.
   std::string text = std::move(FBatchText);
   text.clear();
-  for (const TQLXLoggerOutputInformation& entry : AEntries) AppendOutputText(text, entry);
-  EncodeInPlace(text, GetOutputEncoding());
-  AppendEntry(fileName, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-              [&] { return TStringStream(GetFileHead(fileName), GetOutputEncoding()).Bytes(); });
+  // An entry whose text cannot be made fails alone; the others are written.
+  uint64_t entries = 0;
+  for (const TQLXLoggerOutputInformation& entry : AEntries) {
+    const size_t end = text.size();
+    if (WriteOrReport(1, [&] { AppendOutputText(text, entry); }))
+      ++entries;
+    else
+      text.resize(end);
+  }
+  if (entries > 0)
+    WriteOrReport(entries, [&] {
+      EncodeInPlace(text, GetOutputEncoding());
+      AppendEntry(fileName, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                  [&] { return TStringStream(GetFileHead(fileName), GetOutputEncoding()).Bytes(); });
+    });
   if (text.capacity() <= kKeptBatchTextCapacity) FBatchText = std::move(text);
 }
 

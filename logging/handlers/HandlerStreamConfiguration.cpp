@@ -1,9 +1,13 @@
 // A handler's published properties as one component record.
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <diduzedido/handlers/BaseOutputHandler.h>
 #include <diduzedido/rtl/Streams.h>
+#include <diduzedido/rtl/TypeInfo.h>
+#include <diduzedido/rtl/Values.h>
 
 #include "config/HandlerSections.h"
 #include "core/ConfigurationSavers.h"
@@ -18,11 +22,23 @@ void TQLXLoggerBaseOutputHandler::SaveConfigurationToStream(TStream& AStream) {
   WriteComponent(AStream, saver);
 }
 
+// A record that fails part way (a damaged capacity after Asynchronous, say) changes nothing:
+// the settings it had already applied are put back. A record of the settings would not do
+// for that, since it leaves out those at their defaults.
 void TQLXLoggerBaseOutputHandler::LoadConfigurationFromStream(TStream& AStream) {
   if (AStream.Size() == 0) return;
+  std::vector<std::pair<const TRttiProperty*, TValue>> before;
+  for (const TRttiProperty* property : ClassType()->GetProperties())
+    if (property->Visibility() == TMemberVisibility::mvPublished && property->IsReadable() && property->IsWritable())
+      before.emplace_back(property, property->GetValue(this));
   TQLXLoggerBaseOutputHandlerSaver saver;
   saver.SetOutputHandler(this);
-  ReadComponent(AStream, saver);
+  try {
+    ReadComponent(AStream, saver);
+  } catch (...) {
+    for (const auto& [property, value] : before) property->SetValue(this, value);
+    throw;
+  }
 }
 
 void TQLXLoggerBaseOutputHandler::SaveConfigurationToFileStream(const std::string& AFile) {

@@ -1,5 +1,8 @@
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include <diduzedido/rtl/CodePage.h>
 #include <diduzedido/rtl/DateTime.h>
@@ -27,6 +30,24 @@ std::string PointerText(const void* APointer) {
   std::snprintf(buffer, sizeof buffer, "%016" PRIXPTR, reinterpret_cast<uintptr_t>(APointer));
   return buffer;
 }
+
+// What a detached object value shows in place of the object.
+struct TDetachedText {
+  explicit TDetachedText(std::string AText) : Text(std::move(AText)) {}
+  virtual ~TDetachedText() = default;
+  std::string Text;
+};
+
+class TDetachedObject final : public TObject, public TDetachedText {
+ public:
+  using TDetachedText::TDetachedText;
+};
+
+class TDetachedException final : public Exception, public TDetachedText {
+ public:
+  TDetachedException(std::string AMessage, std::string AText)
+      : Exception(std::move(AMessage)), TDetachedText(std::move(AText)) {}
+};
 
 }  // namespace
 
@@ -170,6 +191,7 @@ std::string TValue::ToString() const {
     }
     case TTypeKind::tkClass: {
       if (!FObject) return "(empty)";
+      if (const auto* detached = dynamic_cast<const TDetachedText*>(FObject)) return detached->Text;
       // Named: GCC 12 at -O3 reports a bogus -Wrestrict for a literal + a temporary.
       const std::string className = FObject->ClassName();
       return "(" + className + " @ " + PointerText(FObject) + ")";
@@ -214,6 +236,17 @@ void TValue::ReleaseUnlessString() noexcept {
   FBox.reset();
   FType = nullptr;
   FInt = 0;
+}
+
+void TValue::Detach() {
+  if (Kind() != TTypeKind::tkClass || !FObject || FBox) return;
+  std::shared_ptr<TObject> standIn;
+  if (const auto* exception = dynamic_cast<const Exception*>(FObject))
+    standIn = std::make_shared<TDetachedException>(exception->Message(), ToString());
+  else
+    standIn = std::make_shared<TDetachedObject>(ToString());
+  FObject = standIn.get();
+  FBox = std::shared_ptr<const void>(std::move(standIn), FObject);
 }
 
 const void* TValue::GetReferenceToRawData() const noexcept {

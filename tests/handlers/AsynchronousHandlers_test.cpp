@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <diduzedido/DIDUzedidoCore.h>
+#include <diduzedido/handlers/JsonOutputHandler.h>
 #include <diduzedido/handlers/TextOutputHandler.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Streams.h>
@@ -24,6 +28,7 @@
 #include "config/HookCountingLogger.h"
 #include "handlers/SampleEntry.h"
 #include "rtl/DebugOutput.h"
+#include "support/ForkedChildren.h"
 #include "support/Sanitizers.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
@@ -32,6 +37,7 @@ namespace didu {
 namespace {
 
 using testing::ReadFileBytes;
+using testing::RunForkedChildren;
 using testing::SampleEntry;
 using testing::SampleLine;
 using testing::THookCountingLogger;
@@ -251,6 +257,202 @@ TEST_F(AsynchronousHandlerTest, AnUnusableStoredCapacityOrPolicyReadsAsTheDefaul
   EXPECT_TRUE(loaded.Asynchronous());
   EXPECT_EQ(loaded.QueueCapacity(), 8192);
   EXPECT_EQ(loaded.QueueFullPolicy(), TQLXLoggerQueueFullPolicy::qfpWait);
+}
+
+// ---- What the queue carries, and faults of single entries
+
+// A handler that holds its writing thread back while a test changes what the caller logged.
+class TAsyncHeldJsonHandler : public TQLXLoggerJsonOutputHandler {
+ public:
+  using TQLXLoggerJsonOutputHandler::TQLXLoggerJsonOutputHandler;
+  TCriticalSection& Lock() { return CriticalSection(); }
+};
+
+// The entry is written after the caller's object changed (or was freed at the end of its
+// catch block): what it showed when it was logged is what the file gets.
+TEST_F(AsynchronousHandlerTest, AnObjectLoggedByReferenceIsWrittenAsItWasWhenLogged) {
+  auto handler = std::make_unique<TAsyncHeldJsonHandler>(FDir.File("out.jsonl"));
+  handler->SetAsynchronous(true);
+  TQLXCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  logger.RegisterOutputHandler(handler.get());
+  auto error = std::make_unique<EConvertError>("disk full");
+  handler->Lock().Enter();
+  logger.Exception(*error);
+  *error = EConvertError("another entry's text");
+  error.reset();
+  handler->Lock().Leave();
+  handler->Flush();
+  const nlohmann::json line = nlohmann::json::parse(Lines(ReadFileBytes(FDir.File("out.jsonl"))).at(0));
+  EXPECT_EQ(line["value"], "disk full");
+  EXPECT_EQ(line["type"], "EConvertError");
+}
+
+// One entry that cannot be written is reported and counted alone; the rest of its batch is
+// written, by the base's batch writer and by a file handler's alike. A write that fails for
+// a whole batch counts every entry of it.
+TEST_F(AsynchronousHandlerTest, AFailingEntryCostsItselfAndWriteErrorsCountsEntries) {
+  struct TFailingText : TQLXLoggerTextOutputHandler {
+    using TQLXLoggerTextOutputHandler::TQLXLoggerTextOutputHandler;
+    std::string GetOutputText(const TQLXLoggerOutputInformation& AEntry) override {
+      if (AEntry.ValueOutput == "[Value: bad]") throw EConvertError("unwritable entry");
+      return TQLXLoggerTextOutputHandler::GetOutputText(AEntry);
+    }
+  };
+  struct TFailingCounter : TQLXLoggerBaseOutputHandler {
+    std::atomic<int> Written{0};
+    void LogOutput(const TQLXLoggerOutputInformation& AEntry) override {
+      if (AEntry.ValueOutput == "[Value: bad]") throw EConvertError("unwritable entry");
+      ++Written;
+    }
+  };
+  constexpr int kEntries = 3000;
+  const auto logWithOneBad = [](TQLXLoggerBaseOutputHandler& AHandler, int& AReported) {
+    AHandler.OnError = [&](TObject*, const std::exception&) { ++AReported; };
+    AHandler.SetAsynchronous(true);
+    for (int i = 0; i < kEntries; ++i) AHandler.Log(SampleEntry(i == kEntries / 2 ? "bad" : std::to_string(i)));
+    AHandler.Flush();
+    EXPECT_EQ(AHandler.WriteErrors(), 1u);
+    EXPECT_EQ(AHandler.DroppedEntries(), 0u);
+  };
+  int reported = 0;
+  auto text = std::make_unique<TFailingText>(FName);
+  logWithOneBad(*text, reported);
+  EXPECT_EQ(Lines(ReadFileBytes(FName)).size(), size_t{kEntries - 1});
+  auto counter = std::make_unique<TFailingCounter>();
+  logWithOneBad(*counter, reported);
+  EXPECT_EQ(counter->Written, kEntries - 1);
+  EXPECT_EQ(reported, 2);
+
+  auto full = AsynchronousTextHandler("/dev/full");
+  full->OnError = [](TObject*, const std::exception&) {};
+  for (int i = 0; i < 631; ++i) full->Log(SampleEntry(std::to_string(i)));
+  full->Flush();
+  EXPECT_EQ(full->WriteErrors(), 631u);
+}
+
+// Threads that go on logging cannot keep exit() writing for ever: what was accepted when it
+// began is written, later entries of other threads are dropped.
+TEST_F(AsynchronousHandlerTest, ExitEndsWhileOtherThreadsKeepLogging) {
+  if (testing::kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer ends the threads a forked child starts";
+  for (const auto policy : {TQLXLoggerQueueFullPolicy::qfpWait, TQLXLoggerQueueFullPolicy::qfpDrop}) {
+    SCOPED_TRACE(static_cast<int>(policy));
+    const std::string name = FDir.File("exit" + std::to_string(static_cast<int>(policy)) + ".log");
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<int> codes = RunForkedChildren(1, [&](int) -> bool {
+      auto* handler = AsynchronousTextHandler(name).release();
+      handler->SetQueueCapacity(64);
+      handler->SetQueueFullPolicy(policy);
+      for (int t = 0; t < 4; ++t)
+        std::thread([handler] {
+          for (;;) handler->Log(SampleEntry("busy"));
+        }).detach();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      handler->Log(SampleEntry("last before exit"));
+      std::exit(0);
+    });
+    EXPECT_EQ(codes, std::vector<int>{0});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    const std::vector<std::string> lines = Lines(ReadFileBytes(name));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), SampleLine("last before exit")), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), SampleLine("busy")), std::ssize(lines) - 1);
+  }
+}
+
+// Switched off and on by another thread while threads log: every thread's lines keep their order.
+TEST_F(AsynchronousHandlerTest, SwitchingFromAnotherThreadKeepsEachThreadsOrder) {
+  constexpr int kThreads = 8;
+  constexpr int kEntries = 5000;
+  auto handler = std::make_unique<TQLXLoggerTextOutputHandler>(FName);
+  std::atomic<bool> done{false};
+  std::thread switcher([&] {
+    for (bool on = true; !done; on = !on) handler->SetAsynchronous(on);
+  });
+  std::vector<std::thread> producers;
+  for (int t = 0; t < kThreads; ++t)
+    producers.emplace_back([&, t] {
+      for (int i = 0; i < kEntries; ++i) handler->Log(SampleEntry(std::to_string(t) + ":" + std::to_string(i)));
+    });
+  for (std::thread& producer : producers) producer.join();
+  done = true;
+  switcher.join();
+  handler->Flush();
+  std::vector<int> next(kThreads, 0);
+  const std::vector<std::string> lines = Lines(ReadFileBytes(FName));
+  ASSERT_EQ(lines.size(), size_t{kThreads * kEntries});
+  for (const std::string& line : lines) {
+    int thread = 0, sequence = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "[2024-05-06 07:08:09][Debug][Value: %d:%d]", &thread, &sequence), 2) << line;
+    ASSERT_EQ(sequence, next[thread]) << "thread " << thread;
+    ++next[thread];
+  }
+}
+
+// A class of the user's that writes entries itself and forgets to finish its asynchronous
+// writing: deleted, it still has every queued entry written while it is whole; living
+// where delete cannot reach it, its first asynchronous entry says what is wrong.
+TEST_F(AsynchronousHandlerTest, AUserClassNeedNotFinishItsWritingWhenDeleted) {
+  struct TSlowCounter : TQLXLoggerBaseOutputHandler {
+    explicit TSlowCounter(std::atomic<int>& ACount) : Count(ACount) {}
+    void LogOutput(const TQLXLoggerOutputInformation&) override {
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+      ++Count;
+    }
+    std::atomic<int>& Count;
+  };
+  std::atomic<int> count{0};
+  auto handler = std::make_unique<TSlowCounter>(count);
+  handler->SetAsynchronous(true);
+  for (int i = 0; i < 500; ++i) handler->Log(SampleEntry("entry"));
+  handler.reset();
+  EXPECT_EQ(count, 500);
+
+  TSlowCounter onTheStack(count);
+  onTheStack.SetAsynchronous(true);
+  try {
+    onTheStack.Log(SampleEntry("entry"));
+    FAIL() << "an asynchronous entry was accepted";
+  } catch (const EInvalidOperation& error) {
+    EXPECT_NE(std::string(error.what()).find("created with new"), std::string::npos) << error.what();
+  }
+}
+
+// A damaged asynchronous setting in a stream leaves the handler as it was, and a damaged
+// managed pair in a logger's stream adds no handler.
+TEST_F(AsynchronousHandlerTest, ADamagedStreamRecordIsSkippedWhole) {
+  TQLXCustomLogger source;
+  TQLXLoggerBaseOutputHandler* saved =
+      source.RegisterManagedOutputHandler(std::make_unique<TQLXLoggerTextOutputHandler>(FName));
+  saved->SetQueueCapacity(123456);
+  saved->SetQueueFullPolicy(TQLXLoggerQueueFullPolicy::qfpDrop);
+  saved->SetAsynchronous(true);
+  TMemoryStream handlerRecord, loggerRecord;
+  saved->SaveConfigurationToStream(handlerRecord);
+  source.SaveConfigurationToStream(loggerRecord);
+  const std::string capacity("\x40\xE2\x01\x00", 4);  // 123456, little-endian
+  const auto damage = [&](TMemoryStream& ARecord, int32_t AValue) {
+    std::string bytes(reinterpret_cast<const char*>(ARecord.Memory()), static_cast<size_t>(ARecord.Size()));
+    const size_t at = bytes.find(capacity);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) bytes.replace(at, 4, std::string(reinterpret_cast<const char*>(&AValue), 4));
+    auto stream = std::make_unique<TMemoryStream>();
+    stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream->SetPosition(0);
+    return stream;
+  };
+  for (const int32_t damaged : {0, -1}) {
+    SCOPED_TRACE(damaged);
+    TQLXLoggerTextOutputHandler loaded(FName);
+    EXPECT_ANY_THROW(loaded.LoadConfigurationFromStream(*damage(handlerRecord, damaged)));
+    EXPECT_FALSE(loaded.Asynchronous());
+    EXPECT_EQ(loaded.QueueCapacity(), 8192);
+    EXPECT_EQ(loaded.QueueFullPolicy(), TQLXLoggerQueueFullPolicy::qfpWait);
+
+    TQLXCustomLogger logger;
+    logger.LoadConfigurationFromStream(nullptr, *damage(loggerRecord, damaged));
+    for (const auto& handler : logger.ManagedOutputHandlers())
+      EXPECT_EQ(dynamic_cast<TQLXLoggerTextOutputHandler*>(handler.get()), nullptr);
+  }
 }
 
 }  // namespace

@@ -334,8 +334,9 @@ TEST(AsynchronousWriter, PushesFromTheWritersOwnThreadNeverDeadlock) {
   }
 }
 
-// A failed batch reaches the error reporter as the exception itself and is counted, and the
-// next batch goes out all the same; so does one whose reporter fails as well.
+// A failed batch reaches the error reporter as the exception itself and its entries are
+// counted, and the next batch goes out all the same; so does one whose reporter fails as
+// well, which loses no further entry.
 TEST(AsynchronousWriter, AFailedBatchIsReportedAndCountedAndLaterBatchesGo) {
   struct TCase {
     const char* Name;
@@ -347,7 +348,7 @@ TEST(AsynchronousWriter, AFailedBatchIsReportedAndCountedAndLaterBatchesGo) {
   };
   const TCase cases[] = {
       {"WriteError", [] { throw EWriteError("disk full"); }, false, "disk full", true, 1},
-      {"ReporterThrowsToo", [] { throw EWriteError("disk full"); }, true, "disk full", true, 2},
+      {"ReporterThrowsToo", [] { throw EWriteError("disk full"); }, true, "disk full", true, 1},
       {"NotAStdException", [] { throw 42; }, false, "not a std::exception", false, 1},
   };
   for (const TCase& test : cases) {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,14 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   ~TQLXLoggerBaseOutputHandler() override;
   TQLXLoggerBaseOutputHandler(const TQLXLoggerBaseOutputHandler&) = delete;
   TQLXLoggerBaseOutputHandler& operator=(const TQLXLoggerBaseOutputHandler&) = delete;
+
+  // A handler deleted (by delete, std::unique_ptr or the logger that manages it) writes what
+  // it has queued and ends its writing thread before any part of it is destroyed, whatever
+  // its class: the writing thread never meets a half-destroyed handler.
+  void operator delete(TQLXLoggerBaseOutputHandler* AHandler, std::destroying_delete_t);
+  // Tells the handler it lives on the heap, where its end comes through the delete above.
+  static void* operator new(size_t ASize);
+  static void* operator new(size_t, void* APlace) noexcept { return APlace; }
 
   // The gate, called by the logger's dispatch for each entry: writes the entry through
   // LogOutput under the handler's lock when the handler is active and accepts the level.
@@ -121,11 +130,20 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   // Writes one entry; called only from Log, with the handler's lock held.
   virtual void LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) = 0;
   // Writes entries an asynchronous gate queued, in order, with the handler's lock held;
-  // the base writes each through LogOutput.
+  // the base writes each through LogOutput, and an entry that fails is reported alone
+  // (WriteOrReport) while the others are written.
   virtual void LogOutputBatch(TQLXLoggerEntryBatch AEntries);
-  // Writes what is queued and ends the writing thread. The destructor of every class that
-  // overrides how entries are written calls it first, while the whole object still exists
-  // for the writing thread; the base's destructor is too late for that.
+  // Runs AWrite, which writes AEntries entries, and answers whether it succeeded. Called
+  // synchronously, its error passes on to the logging call. On the writing thread of an
+  // asynchronous handler the error goes to OnError instead and the entries count in
+  // WriteErrors, so that a batch goes on with its other entries.
+  template <class F>
+  bool WriteOrReport(uint64_t AEntries, F&& AWrite);
+  // Writes what is queued and ends the writing thread. A handler that is deleted needs no
+  // call; the library's own classes call it first in their destructors, so that they may
+  // also live on the stack or inside another object. A class of yours that overrides how
+  // entries are written and is destroyed other than by delete must do the same, and the
+  // base refuses its asynchronous entries unless it was created with new.
   void FinishAsynchronousWriting() noexcept;
   // The lock Log holds around LogOutput. Subclasses take it to change what LogOutput
   // reads (a file name, say) while other threads may be writing.
@@ -140,14 +158,38 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   std::atomic<bool> FStripHtml{false};
 
   void ReportWriteError(const std::exception& AError);
+  void ReportLostEntries(std::exception_ptr AError, uint64_t AEntries) noexcept;
+  void WriteQueuedBatch(TQLXLoggerEntryBatch ABatch);
+  void Enqueue(const TQLXLoggerOutputInformation& AOutputInformation);
+  void WriteQueuedEntriesFirst();
 
   std::atomic<bool> FAsynchronous{false};
+  // LogOutputBatch runs for the writing thread: errors are reported, not raised. Guarded
+  // by the handler's lock.
+  bool FWritingQueued = false;
+  // Created by new: its deletion finishes the writing (see operator delete).
+  bool FCreatedByNew = false;
   // Set by the base's destructor: what the writer still finds can no longer be written.
   std::atomic<bool> FSubclassGone{false};
   // The queue and thread of asynchronous writing; no thread runs before the first entry
   // is queued.
   std::unique_ptr<TAsynchronousWriter> FWriter;
 };
+
+template <class F>
+bool TQLXLoggerBaseOutputHandler::WriteOrReport(uint64_t AEntries, F&& AWrite) {
+  if (!FWritingQueued) {
+    AWrite();
+    return true;
+  }
+  try {
+    AWrite();
+    return true;
+  } catch (...) {
+    ReportLostEntries(std::current_exception(), AEntries);
+    return false;
+  }
+}
 
 using TQLXLoggerBaseOutputHandlerClass = TClass;
 

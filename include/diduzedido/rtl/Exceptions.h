@@ -77,6 +77,7 @@ DIDU_DECLARE_EXCEPTION(EConvertError, Exception);
 DIDU_DECLARE_EXCEPTION(EIntError, Exception);
 DIDU_DECLARE_EXCEPTION(EIntOverflow, EIntError);
 DIDU_DECLARE_EXCEPTION(EInvalidCast, Exception);
+DIDU_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 DIDU_DECLARE_EXCEPTION(EArgumentException, Exception);
 DIDU_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);
 DIDU_DECLARE_EXCEPTION(EArgumentNilException, EArgumentException);

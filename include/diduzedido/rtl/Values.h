@@ -215,6 +215,13 @@ class TValue {
   // Drops what the value owns on the heap unless it is a string, whose buffer a reused
   // value keeps for the next text assigned to it.
   void ReleaseUnlessString() noexcept;
+  // Makes the value independent of objects it only refers to, for a reader on another
+  // thread that may come after the object is gone: such an object is replaced by an owned
+  // stand-in that keeps what could be read of it now. The value's type stays the object's
+  // class, ToString stays its text, and the stand-in of an Exception is an Exception with
+  // the same message; tests for the object's own class answer false, since
+  // the object is not there to be cast. Records, arrays and objects the value owns are kept.
+  void Detach();
   // Makes the value a string value holding AText, in the text buffer it already has.
   void AssignText(std::string_view AText);
 
