@@ -79,10 +79,13 @@ void TQLXLoggerBaseOutputHandler::Log(const TQLXLoggerOutputInformation& AOutput
 void TQLXLoggerBaseOutputHandler::Enqueue(const TQLXLoggerOutputInformation& AOutputInformation) {
   // Checked here rather than when the switch is set, so that loading a configuration into
   // such a handler still works; its first entry tells what is wrong.
-  if (!FCreatedByNew && !IsLibraryHandlerClass(typeid(*this)))
-    throw EInvalidOperation(ClassName() +
-                            " writes asynchronously only when created with new (or std::make_unique): a handler "
-                            "destroyed another way would lose its queued entries to a half-destroyed object");
+  if (!FMayQueue.load(std::memory_order_relaxed)) {
+    if (!FCreatedByNew && !IsLibraryHandlerClass(typeid(*this)))
+      throw EInvalidOperation(ClassName() +
+                              " writes asynchronously only when created with new (or std::make_unique): a handler "
+                              "destroyed another way would lose its queued entries to a half-destroyed object");
+    FMayQueue.store(true, std::memory_order_relaxed);
+  }
   FWriter->Push(AOutputInformation);
 }
 

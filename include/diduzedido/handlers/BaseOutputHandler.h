@@ -169,6 +169,8 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   bool FWritingQueued = false;
   // Created by new: its deletion finishes the writing (see operator delete).
   bool FCreatedByNew = false;
+  // The class and the way the handler was created let it queue entries; asked once.
+  std::atomic<bool> FMayQueue{false};
   // Set by the base's destructor: what the writer still finds can no longer be written.
   std::atomic<bool> FSubclassGone{false};
   // The queue and thread of asynchronous writing; no thread runs before the first entry
