@@ -15,6 +15,7 @@
 #include <diduzedido/rtl/Exceptions.h>
 
 #include "rtl/Immortal.h"
+#include "rtl/PosixFile.h"
 #include "rtl/ThreadLocalSlot.h"
 #include "utils/RecordTexts.h"
 
@@ -349,6 +350,8 @@ void TAsynchronousWriter::StartThread() {
 void TAsynchronousWriter::Run() noexcept {
   // Named for ps -L, top -H and debuggers.
   ::pthread_setname_np(::pthread_self(), kThreadName);
+  // The thread is the library's own: its writes need not change the signal mask each time.
+  BlockSigPipeForGood();
   const TWritingScope writing(this);
   for (;;) {
     {

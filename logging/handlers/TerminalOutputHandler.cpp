@@ -1,8 +1,8 @@
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,7 +14,9 @@
 #include "config/HandlerSections.h"
 #include "rtl/BuiltInTypes.h"
 #include "rtl/IniFiles.h"
+#include "rtl/PosixFile.h"
 #include "rtl/Registry.h"
+#include "rtl/Utf16.h"
 
 namespace didu {
 namespace {
@@ -24,11 +26,21 @@ constexpr std::string_view kColorModeName = "ColorMode";
 constexpr std::string_view kColorReset = "\x1b[0m";
 
 // The bits of FStreamTraits; none set means not looked up yet.
-enum TStreamTraits : uint8_t { stUnknown = 0, stKnown = 1, stTerminal = 2, stNoColor = 4, stStandardOutput = 8 };
+enum TStreamTraits : uint8_t {
+  stUnknown = 0,
+  stKnown = 1,
+  stTerminal = 2,
+  stNoColor = 4,
+  stStandardOutput = 8,
+  stMayRaiseSigPipe = 16
+};
 
+// NO_COLOR set to anything (no-color.org), or a terminal that says it has no escape
+// sequences at all (TERM=dumb, as Emacs' shell buffers and many editors' consoles set).
 bool NoColorRequested() noexcept {
   const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
+  const char* terminal = std::getenv("TERM");
+  return (value != nullptr && *value != '\0') || (terminal != nullptr && std::strcmp(terminal, "dumb") == 0);
 }
 
 TQLXLoggerTerminalColorMode ColorModeOf(int32_t AOrdinal) noexcept {
@@ -63,37 +75,64 @@ bool ColorsStream(TQLXLoggerTerminalColorMode AMode, uint8_t ATraits) noexcept {
   return false;
 }
 
-bool IsControl(unsigned char AChar) noexcept {
-  return (AChar < 0x20 && AChar != '\t' && AChar != '\n') || AChar == 0x7F;
+// Bytes copied to a terminal as they are: printable ASCII, the tab and the line feed.
+bool PassesAsIs(unsigned char AByte) noexcept {
+  return (AByte >= 0x20 && AByte < 0x7F) || AByte == '\t' || AByte == '\n';
+}
+
+// Characters a terminal obeys or that reorder what it shows, beyond the 7-bit controls:
+// the C1 controls (U+009B is CSI, U+009D OSC, U+009C ST, as ESC [, ESC ] and ESC \ are),
+// and the bidirectional embeddings, overrides and isolates, which make a line read
+// otherwise than its bytes (U+202A..U+202E, U+2066..U+2069).
+bool IsHiddenControl(char32_t ACodePoint) noexcept {
+  return (ACodePoint >= 0x80 && ACodePoint <= 0x9F) || (ACodePoint >= 0x202A && ACodePoint <= 0x202E) ||
+         (ACodePoint >= 0x2066 && ACodePoint <= 0x2069);
+}
+
+// "\xNN" or "\uNNNN": APrefix and ADigits upper-case hexadecimal digits of AValue.
+void AppendHexEscape(std::string& AText, std::string_view APrefix, uint32_t AValue, int ADigits) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  AText += APrefix;
+  for (int shift = (ADigits - 1) * 4; shift >= 0; shift -= 4) AText += kHex[(AValue >> shift) & 0xF];
 }
 
 // A logged value must not be able to drive the terminal (move the cursor, rewrite the
-// title, hide the line): its control characters are shown in caret notation, as cat -v
-// does, instead of being sent to the terminal. Tabs, line feeds and the carriage return
-// of a CR LF pair go through, so multi-line values keep their shape.
+// title, hide the line, reorder what it shows): what a terminal would obey is shown as text
+// instead of being sent to it. 7-bit controls in caret notation, as cat -v does (ESC is
+// ^[, DEL ^?); the 8-bit ones and the bidirectional controls as \u009B; a byte that is no
+// part of well-formed UTF-8 as \x9B, since some terminals take a lone 0x80..0x9F byte for
+// a C1 control and a lenient decoder may read an overlong form as one. So only
+// well-formed UTF-8 reaches the terminal. Tabs, line feeds and the carriage return of a
+// CR LF pair go through, so multi-line values keep their shape.
 void AppendShowingControls(std::string& AText, std::string_view ALine) {
-  for (size_t i = 0; i < ALine.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(ALine[i]);
-    const bool lineEnd = byte == '\r' && i + 1 < ALine.size() && ALine[i + 1] == '\n';
-    if (!IsControl(byte) || lineEnd) {
-      AText += ALine[i];
+  size_t pos = 0;
+  while (pos < ALine.size()) {
+    size_t run = pos;
+    while (run < ALine.size() && PassesAsIs(static_cast<unsigned char>(ALine[run]))) ++run;
+    AText.append(ALine, pos, run - pos);
+    pos = run;
+    if (pos == ALine.size()) break;
+    const auto byte = static_cast<unsigned char>(ALine[pos]);
+    if (byte < 0x80) {
+      if (byte == '\r' && pos + 1 < ALine.size() && ALine[pos + 1] == '\n') {
+        AText += '\r';
+      } else {
+        AText += '^';
+        AText += static_cast<char>(byte ^ 0x40);
+      }
+      ++pos;
       continue;
     }
-    AText += '^';
-    AText += static_cast<char>(byte ^ 0x40);
-  }
-}
-
-// The whole line with one call; a terminal or pipe may take less at once, or be
-// interrupted by a signal, and the rest follows.
-void WriteAll(int ADescriptor, std::string_view AText) {
-  while (!AText.empty()) {
-    const ssize_t written = ::write(ADescriptor, AText.data(), AText.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      RaiseLastOSError(errno);
-    }
-    AText.remove_prefix(static_cast<size_t>(written));
+    size_t next = pos;
+    const char32_t codePoint = DecodeUtf8(ALine, next);
+    // A well-formed sequence from a byte of 0x80 up is at least two bytes long.
+    if (next == pos + 1)
+      AppendHexEscape(AText, "\\x", byte, 2);
+    else if (IsHiddenControl(codePoint))
+      AppendHexEscape(AText, "\\u", static_cast<uint32_t>(codePoint), 4);
+    else
+      AText.append(ALine, pos, next - pos);
+    pos = next;
   }
 }
 
@@ -107,6 +146,7 @@ uint8_t TQLXLoggerTerminalOutputHandler::StreamTraits(int ADescriptor, bool ASta
   traits = stKnown;
   if (AStandardOutput) traits |= stStandardOutput;
   if (::isatty(ADescriptor) == 1) traits |= stTerminal;
+  if (MayRaiseSigPipe(ADescriptor)) traits |= stMayRaiseSigPipe;
   if (NoColorRequested()) traits |= stNoColor;
   FStreamTraits.store(traits, std::memory_order_relaxed);
   return traits;
@@ -136,9 +176,16 @@ const std::string& TQLXLoggerTerminalOutputHandler::GetOutputText(
   return FText;
 }
 
+// The whole line with one call; a terminal or pipe may take less at once, or be
+// interrupted by a signal, and WriteAll sends the rest. A pipe whose reader has gone
+// (prog | head) answers EPIPE, raised here, and never ends the process with SIGPIPE.
 void TQLXLoggerTerminalOutputHandler::LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) {
   const std::string& text = GetOutputText(AOutputInformation);
-  WriteAll(FTextDescriptor, text);
+  // Only a pipe or socket needs SIGPIPE held off, which costs two system calls per write.
+  const TSigPipe sigPipe = (FStreamTraits.load(std::memory_order_relaxed) & stMayRaiseSigPipe) != 0
+                               ? TSigPipe::Possible
+                               : TSigPipe::Impossible;
+  if (const int error = WriteAll(FTextDescriptor, text.data(), text.size(), nullptr, sigPipe)) RaiseLastOSError(error);
 }
 
 void TQLXLoggerTerminalOutputHandler::WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection) {

@@ -69,19 +69,90 @@ int TryLockFile(int AFd, TShareLock ALock) noexcept {
   return errno;
 }
 
-int WriteAll(int AFd, const void* AData, size_t ASize) noexcept {
-  const auto* bytes = static_cast<const char*>(AData);
-  while (ASize > 0) {
-    const ssize_t written = ::write(AFd, bytes, ASize);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+namespace {
+
+thread_local bool tSigPipeBlockedForGood = false;
+
+// SIGPIPE blocked for the calling thread while it lives, the standard way for a library to
+// keep a write into a closed pipe from ending the process whatever the program's
+// disposition of the signal (MSG_NOSIGNAL is for sockets only). The signal such a write
+// raises is directed at the writing thread, so it waits there, blocked, for TakeBack.
+class TSigPipeBlock {
+ public:
+  TSigPipeBlock() noexcept {
+    ::sigemptyset(&FPipe);
+    ::sigaddset(&FPipe, SIGPIPE);
+    if (tSigPipeBlockedForGood) {
+      FWasBlocked = true;
+      return;
     }
-    if (written == 0) return ENOSPC;
-    bytes += written;
-    ASize -= static_cast<size_t>(written);
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &FPipe, &previous);
+    FWasBlocked = ::sigismember(&previous, SIGPIPE) == 1;
+    // Only a blocked signal can be pending: an unblocked one was delivered.
+    sigset_t pending;
+    FWasPending = FWasBlocked && ::sigpending(&pending) == 0 && ::sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~TSigPipeBlock() {
+    if (!FWasBlocked) ::pthread_sigmask(SIG_UNBLOCK, &FPipe, nullptr);
+  }
+  TSigPipeBlock(const TSigPipeBlock&) = delete;
+  TSigPipeBlock& operator=(const TSigPipeBlock&) = delete;
+
+  // After a write failed with EPIPE: consumes the SIGPIPE it raised, without waiting. One
+  // that was pending before is the program's own and stays (the two are one signal then).
+  void TakeBack() noexcept {
+    if (FWasPending) return;
+    const timespec now{0, 0};
+    while (::sigtimedwait(&FPipe, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  sigset_t FPipe;
+  bool FWasBlocked = false;
+  bool FWasPending = false;
+};
+
+// Returns 0 or the errno of the failure; ADone counts the bytes written.
+int WriteLoop(int AFd, const char* ABytes, size_t ASize, size_t& ADone) noexcept {
+  while (ADone < ASize) {
+    const ssize_t written = ::write(AFd, ABytes + ADone, ASize - ADone);
+    if (written > 0)
+      ADone += static_cast<size_t>(written);
+    else if (written == 0 || errno != EINTR)
+      return written == 0 ? ENOSPC : errno;
   }
   return 0;
+}
+
+}  // namespace
+
+int WriteAll(int AFd, const void* AData, size_t ASize, size_t* AWritten, TSigPipe ASigPipe) noexcept {
+  const auto* bytes = static_cast<const char*>(AData);
+  size_t done = 0;
+  int error = 0;
+  if (ASigPipe == TSigPipe::Impossible) {
+    error = WriteLoop(AFd, bytes, ASize, done);
+  } else if (ASize > 0) {
+    TSigPipeBlock noSigPipe;
+    error = WriteLoop(AFd, bytes, ASize, done);
+    if (error == EPIPE) noSigPipe.TakeBack();
+  }
+  if (AWritten) *AWritten = done;
+  return error;
+}
+
+bool MayRaiseSigPipe(int AFd) noexcept {
+  struct stat status {};
+  return ::fstat(AFd, &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+}
+
+void BlockSigPipeForGood() noexcept {
+  sigset_t pipe;
+  ::sigemptyset(&pipe);
+  ::sigaddset(&pipe, SIGPIPE);
+  tSigPipeBlockedForGood = ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr) == 0;
 }
 
 TFolderAndName SplitPath(const std::string& APath) {

@@ -44,9 +44,29 @@ enum class TShareLock : uint8_t { Shared, Exclusive };
 // (EWOULDBLOCK when another open holds a conflicting lock).
 int TryLockFile(int AFd, TShareLock ALock) noexcept;
 
-// Writes all ASize bytes, continuing after short writes; returns 0 or the errno of the
-// failure. A write that makes no progress counts as ENOSPC rather than spinning.
-int WriteAll(int AFd, const void* AData, size_t ASize) noexcept;
+// Writes all ASize bytes, continuing after short writes and writes a signal interrupted;
+// returns 0 or the errno of the failure. A write that makes no progress counts as ENOSPC
+// rather than spinning. AWritten, when given, receives how many bytes went out (all of
+// them, or those before the failure). The first write(2) is of the whole buffer, so an
+// appender's entry goes in one piece whenever the kernel takes it at once.
+// Every write(2) of the library goes through here, and none raises SIGPIPE: a pipe, FIFO
+// or socket whose reader has gone answers EPIPE, not the end of the process, whatever the
+// program's disposition of the signal. SIGPIPE is blocked for the calling thread during
+// the writes (its mask is as before afterwards), and the SIGPIPE the failed write raised
+// is taken back, unless one was pending already. (Datagrams to the system log go with
+// MSG_NOSIGNAL instead.) Changing the mask costs two system calls, so a caller that knows
+// its descriptor is no pipe, FIFO or socket (MayRaiseSigPipe) says so with
+// TSigPipe::Impossible, and a thread that blocks SIGPIPE for good (BlockSigPipeForGood)
+// skips them.
+enum class TSigPipe : uint8_t { Possible, Impossible };
+int WriteAll(int AFd, const void* AData, size_t ASize, size_t* AWritten = nullptr,
+             TSigPipe ASigPipe = TSigPipe::Possible) noexcept;
+// Whether a write to AFd can raise SIGPIPE: a pipe, FIFO or socket (or a descriptor that
+// cannot be asked).
+bool MayRaiseSigPipe(int AFd) noexcept;
+// For the library's own threads: SIGPIPE stays blocked on the calling thread, so its
+// writes need no mask changes.
+void BlockSigPipeForGood() noexcept;
 
 // ---- Replacing a whole file so that a crash never leaves a torn one
 

@@ -71,33 +71,17 @@ bool TakeBackTail(int AFd, size_t ACount) {
   return ::fstat(AFd, &status) == 0 && status.st_size == end && ::ftruncate(AFd, end - static_cast<off_t>(ACount)) == 0;
 }
 
-// Continues an append the kernel cut short, as it does when the disk runs full. When the
-// rest cannot be written, the part already in the file is taken back before the error
-// is raised.
-void FinishAppend(int AFd, const std::string& AFileName, std::span<const uint8_t> ABytes, size_t AWritten) {
-  int error = 0;
-  while (AWritten < ABytes.size()) {
-    const ssize_t count = ::write(AFd, ABytes.data() + AWritten, ABytes.size() - AWritten);
-    if (count > 0) {
-      AWritten += static_cast<size_t>(count);
-    } else if (count == 0 || errno != EINTR) {
-      error = count == 0 ? ENOSPC : errno;
-      break;
-    }
-  }
-  if (error == 0) return;
-  if (AWritten > 0) TakeBackTail(AFd, AWritten);
-  RaiseWriteError(AFileName, error);
-}
-
 // An existing file is shared with other openers. One write(2) of the whole entry keeps
 // concurrent appenders from interleaving inside it, and is all the normal case costs.
+// WriteAll continues an append the kernel cut short, as it does when the disk runs full;
+// when the rest cannot be written, the part already in the file is taken back before the
+// error is raised. A FIFO whose reader has gone answers EPIPE, never SIGPIPE.
 void AppendToFile(TUniqueFd AFile, const std::string& AFileName, std::span<const uint8_t> ABytes) {
   if (const int error = TryLockFile(AFile.Get(), TShareLock::Shared)) RaiseOpenError(AFileName, error);
-  if (!ABytes.empty()) {
-    const ssize_t written = ::write(AFile.Get(), ABytes.data(), ABytes.size());
-    if (written != static_cast<ssize_t>(ABytes.size()))
-      FinishAppend(AFile.Get(), AFileName, ABytes, written > 0 ? static_cast<size_t>(written) : 0);
+  size_t written = 0;
+  if (const int error = WriteAll(AFile.Get(), ABytes.data(), ABytes.size(), &written)) {
+    if (written > 0) TakeBackTail(AFile.Get(), written);
+    RaiseWriteError(AFileName, error);
   }
   // Network file systems may report a failed write only when the file is closed. EINTR
   // says nothing about the data, and the descriptor is gone either way on Linux.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -168,9 +169,25 @@ void TJsonWriter::Unsigned(uint64_t AValue) { AppendNumber(AValue); }
 void TJsonWriter::Float(double AValue) {
   if (std::isnan(AValue)) return String("NaN");
   if (std::isinf(AValue)) return String(AValue > 0 ? "Infinity" : "-Infinity");
+  // to_chars writes "-0", which many readers take for the integer 0.
+  if (AValue == 0 && std::signbit(AValue)) {
+    Separate();
+    return Put("-0.0");
+  }
   // The shortest text that reads back as the same double; to_chars never writes a
   // leading "+" or a bare ".".
   AppendNumber(AValue);
+}
+
+void TJsonWriter::Float(long double AValue) {
+  // Converting a finite value beyond double's range is undefined (an infinity, in
+  // practice), and one within it rounds to nearest, which may give a zero: neither is the
+  // value's kind, and the nearest double that still is replaces it.
+  constexpr double kMax = std::numeric_limits<double>::max();
+  if (std::isfinite(AValue) && std::fabs(AValue) > kMax) return Float(std::signbit(AValue) ? -kMax : kMax);
+  const double nearest = static_cast<double>(AValue);
+  if (nearest == 0 && AValue != 0) return Float(std::copysign(std::numeric_limits<double>::denorm_min(), nearest));
+  Float(nearest);
 }
 
 void TJsonWriter::Boolean(bool AValue) {

@@ -54,8 +54,16 @@ class TJsonWriter {
   void Integer(int64_t AValue);
   void Unsigned(uint64_t AValue);
   // JSON has no NaN or infinities: they are written as the strings "NaN", "Infinity" and
-  // "-Infinity", so the value is kept and the document still parses.
+  // "-Infinity", so the value is kept and the document still parses. A number is the
+  // shortest text that reads back as the same double; negative zero is written "-0.0",
+  // which readers that make "-0" an integer zero keep as a negative float.
   void Float(double AValue);
+  // A long double as the double nearest to it, but never of another kind: a finite value
+  // beyond double's range is written as DBL_MAX (or -DBL_MAX), not as an infinity, and a
+  // nonzero value below its smallest denormal as that denormal, 4.9406564584124654e-324
+  // ("5e-324", with the value's sign), not as zero. Zeros keep their sign, NaN and the
+  // infinities are written as above.
+  void Float(long double AValue);
   void Boolean(bool AValue);
   void Null();
 

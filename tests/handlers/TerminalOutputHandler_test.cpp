@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "handlers/SampleEntry.h"
 #include "rtl/DebugOutput.h"
 #include "rtl/IniFiles.h"
+#include "support/Sanitizers.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
 
@@ -86,8 +88,9 @@ std::string LogThroughPipe(const TConfigure& AConfigure, const TQLXLoggerOutputI
 
 // A child process whose standard error (and standard output) is the slave side of a
 // pseudo-terminal logs AEntry through a handler configured by AConfigure, with NO_COLOR
-// as given; this process reads the line (ALineEnds line feeds) from the master side. The slave is raw, so the
-// terminal driver passes the bytes as written.
+// as given and TERM unset (AConfigure may set it); this process reads the line (ALineEnds
+// line feeds) from the master side. The slave is raw, so the terminal driver passes the
+// bytes as written.
 std::string LogThroughTerminal(const TConfigure& AConfigure, const TQLXLoggerOutputInformation& AEntry,
                                const std::optional<std::string>& ANoColor = std::nullopt, size_t ALineEnds = 1) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -103,6 +106,7 @@ std::string LogThroughTerminal(const TConfigure& AConfigure, const TQLXLoggerOut
   if (child == 0) {
     ::dup2(slave, STDOUT_FILENO);
     ::dup2(slave, STDERR_FILENO);
+    ::unsetenv("TERM");
     if (ANoColor)
       ::setenv("NO_COLOR", ANoColor->c_str(), 1);
     else
@@ -132,6 +136,13 @@ std::string LogThroughTerminal(const TConfigure& AConfigure, const TQLXLoggerOut
 void Defaults(TQLXLoggerTerminalOutputHandler&) {}
 TConfigure WithMode(TMode AMode) {
   return [AMode](TQLXLoggerTerminalOutputHandler& AHandler) { AHandler.SetColorMode(AMode); };
+}
+// For LogThroughTerminal's child only: TERM stays set in that process alone.
+TConfigure WithDumbTerminal(TMode AMode) {
+  return [AMode](TQLXLoggerTerminalOutputHandler& AHandler) {
+    ::setenv("TERM", "dumb", 1);
+    AHandler.SetColorMode(AMode);
+  };
 }
 
 TEST(TerminalOutputHandlerTest, StartsOnStandardErrorWithAutomaticColourAndStrippedHtml) {
@@ -179,6 +190,8 @@ TEST(TerminalOutputHandlerTest, ColoursATerminalByTheEntrysColourUnlessTold) {
       {"ApplyOutputParameters off", ignoringParameters, std::nullopt, WarningEntry("x"), plain},
       {"switching to a terminal after an entry", switchingStreams, std::nullopt, WarningEntry("x"), coloured},
       {"HTML stripped", Defaults, std::nullopt, WarningEntry("<b>x</b>"), coloured},
+      {"TERM=dumb", WithDumbTerminal(TMode::tcmAuto), std::nullopt, WarningEntry("x"), plain},
+      {"always despite TERM=dumb", WithDumbTerminal(TMode::tcmAlways), std::nullopt, WarningEntry("x"), coloured},
   };
   for (const TTerminalCase& test : cases) {
     SCOPED_TRACE(test.Name);
@@ -194,11 +207,85 @@ TEST(TerminalOutputHandlerTest, ShowsControlCharactersOnATerminalInsteadOfObeyin
             SampleLine("a^[[2J^Mb^G^?\tc\nd\r\ncaf\xC3\xA9^M") + "\n");
 }
 
+// What terminals take for controls beyond the 7-bit ones: C1 controls in UTF-8, bytes of
+// ill-formed UTF-8 (0x9B alone is CSI to a terminal in 8-bit mode, an overlong form is
+// ESC to a lenient decoder), the bidirectional overrides and isolates. Each is shown as
+// text; the characters around them pass unchanged.
+TEST(TerminalOutputHandlerTest, ShowsEightBitControlsBadBytesAndBidirectionalControlsOnATerminal) {
+  struct TCase {
+    const char* Name;
+    std::string Value;
+    std::string Shown;
+  };
+  // Adjacent literals keep a hexadecimal escape from taking the next character in.
+  const TCase cases[] = {
+      {"CSI U+009B",
+       "a\xC2\x9B"
+       "2Jb",
+       "a\\u009B2Jb"},
+      {"OSC U+009D ended by ST U+009C",
+       "\xC2\x9D"
+       "0;title\xC2\x9C"
+       "x",
+       "\\u009D0;title\\u009Cx"},
+      {"first and last C1 control", "\xC2\x80\xC2\x9F", "\\u0080\\u009F"},
+      {"a raw 0x9B byte",
+       "a\x9B"
+       "2J",
+       "a\\x9B2J"},
+      {"a raw 0x9D byte",
+       "\x9D"
+       "0;t\x9C",
+       "\\x9D0;t\\x9C"},
+      {"bytes no UTF-8 has", "\xFF\xFE", "\\xFF\\xFE"},
+      {"overlong ESC, 3 bytes", "\xE0\x80\x9B", "\\xE0\\x80\\x9B"},
+      {"overlong DEL, 2 bytes", "\xC1\xBF", "\\xC1\\xBF"},
+      {"a sequence cut off at the end", "caf\xC3", "caf\\xC3"},
+      {"a sequence cut off by ASCII",
+       "\xE2\x80"
+       "x",
+       "\\xE2\\x80x"},
+      {"a surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+      {"RIGHT-TO-LEFT OVERRIDE U+202E",
+       "abc\xE2\x80\xAE"
+       "fed",
+       "abc\\u202Efed"},
+      {"embeddings and overrides U+202A..U+202D", "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD",
+       "\\u202A\\u202B\\u202C\\u202D"},
+      {"isolates U+2066..U+2069", "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "\\u2066\\u2067\\u2068\\u2069"},
+      {"7-bit and 8-bit together",
+       "\x1b[31m\xC2\x9B"
+       "0m\r",
+       "^[[31m\\u009B0m^M"},
+      // Their neighbours are text: NBSP, U+202F, U+2065, U+206A, the replacement character,
+      // accented and astral letters, a tab, a CR LF pair.
+      {"neighbours pass",
+       "\xC2\xA0\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xEF\xBF\xBD"
+       "caf\xC3\xA9\xF0\x9F\x98\x80\tx\r\ny",
+       "\xC2\xA0\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xEF\xBF\xBD"
+       "caf\xC3\xA9\xF0\x9F\x98\x80\tx\r\ny"},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    const size_t lineEnds = 1 + static_cast<size_t>(std::count(test.Value.begin(), test.Value.end(), '\n'));
+    EXPECT_EQ(LogThroughTerminal(WithMode(TMode::tcmNever), SampleEntry(test.Value), std::nullopt, lineEnds),
+              SampleLine(test.Shown) + "\n");
+  }
+}
+
 TEST(TerminalOutputHandlerTest, WritesPlainUnalteredLinesIntoAPipeUnlessColourIsForced) {
   const std::string value = "caf\xC3\xA9 \x1b[1m<i>x</i>";
   {
     TScopedEnv noColor("NO_COLOR", std::nullopt);
     EXPECT_EQ(LogThroughPipe(Defaults, WarningEntry(value)), SampleLine("caf\xC3\xA9 \x1b[1mx") + "\n");
+  }
+  {
+    // Only a terminal is shown what it would obey as text.
+    TScopedEnv noColor("NO_COLOR", "1");
+    const std::string eightBit =
+        "\xC2\x9B"
+        "2J\x9B\xE2\x80\xAE";
+    EXPECT_EQ(LogThroughPipe(Defaults, WarningEntry(eightBit)), SampleLine(eightBit) + "\n");
   }
   TScopedEnv noColor("NO_COLOR", "1");
   EXPECT_EQ(LogThroughPipe(WithMode(TMode::tcmAlways), WarningEntry("x")), kOrange + SampleLine("x") + kReset + "\n");
@@ -236,6 +323,77 @@ TEST(TerminalOutputHandlerTest, AClosedStreamIsReportedAndTheNextEntryWritesAgai
     handler.Log(SampleEntry("kept"));
   });
   EXPECT_EQ(text, SampleLine("kept") + "\n");
+}
+
+// A pipe nobody reads any more, as standard error of `prog 2>&1 | head -1` once head has
+// gone: in a child with SIGPIPE at its default disposition (ending the process), AWrite
+// logs into it. Answers what AWrite reported, or how the child ended when it did not end
+// normally.
+std::string InChildWritingIntoABrokenPipe(const std::function<std::string()>& AWrite) {
+  int report[2];
+  if (::pipe(report) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    ::signal(SIGPIPE, SIG_DFL);
+    int broken[2];
+    std::string text = "no pipe";
+    if (::pipe(broken) == 0) {
+      ::close(broken[0]);
+      ::dup2(broken[1], STDERR_FILENO);
+      ::close(broken[1]);
+      text = AWrite();
+      sigset_t pending;
+      ::sigpending(&pending);
+      if (::sigismember(&pending, SIGPIPE) == 1) text += " (SIGPIPE left pending)";
+    }
+    (void)!::write(report[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string text = ReadLines(report[0], SIZE_MAX);
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return text;
+}
+
+std::string EPipeMessage() {
+  try {
+    RaiseLastOSError(EPIPE);
+  } catch (const EOSError& error) {
+    return error.Message();
+  }
+  return "";
+}
+
+TEST(TerminalOutputHandlerTest, APipeWithoutReaderRaisesEPipeAndTheProcessLives) {
+  EXPECT_EQ(InChildWritingIntoABrokenPipe([] {
+              TQLXLoggerTerminalOutputHandler handler;
+              try {
+                handler.Log(SampleEntry("into the void"));
+              } catch (const EOSError& error) {
+                return error.Message();
+              }
+              return std::string("no error");
+            }),
+            EPipeMessage());
+}
+
+TEST(TerminalOutputHandlerTest, APipeWithoutReaderReachesOnErrorOfAnAsynchronousHandler) {
+  if (testing::kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer ends the threads a forked child starts";
+  EXPECT_EQ(InChildWritingIntoABrokenPipe([] {
+              TQLXLoggerTerminalOutputHandler handler;
+              std::string reported = "no error";
+              handler.OnError = [&](TObject*, const std::exception& AError) { reported = AError.what(); };
+              handler.SetAsynchronous(true);
+              handler.Log(SampleEntry("into the void"));
+              handler.Flush();
+              handler.SetAsynchronous(false);
+              return reported;
+            }),
+            EPipeMessage());
 }
 
 // ---- Configuration

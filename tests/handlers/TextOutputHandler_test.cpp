@@ -163,15 +163,15 @@ TEST_F(TextOutputHandlerTest, ASubclassesOwnTextIsWrittenAlsoInBatches) {
     const std::string ownText = FDir.File("own-text.log");
     const std::string ownStripping = FDir.File("own-stripping.log");
     {
-      TOwnTextHandler textHandler(ownText);
-      TOwnStrippingHandler strippingHandler(ownStripping);
+      // Deleted, each is written while it is whole, although its own destructor does not
+      // wait for the queue.
+      const auto textHandler = std::make_unique<TOwnTextHandler>(ownText);
+      const auto strippingHandler = std::make_unique<TOwnStrippingHandler>(ownStripping);
       for (TQLXLoggerTextOutputHandler* handler :
-           std::initializer_list<TQLXLoggerTextOutputHandler*>{&textHandler, &strippingHandler}) {
+           std::initializer_list<TQLXLoggerTextOutputHandler*>{textHandler.get(), strippingHandler.get()}) {
         handler->SetAsynchronous(asynchronous);
         handler->Log(SampleEntry("a"));
         handler->Log(SampleEntry("b"));
-        // Written while the subclass is whole: its own destructor does not wait for the queue.
-        handler->Flush();
       }
     }
     EXPECT_EQ(ReadFileBytes(ownText), "own " + SampleLine("a") + "\r\nown " + SampleLine("b") + "\r\n");

@@ -6,9 +6,13 @@
 // the top level), "indent", "name" (null when empty), "type" (null when unknown), "value"
 // (a number, boolean or string as the value's type says; an array for an entry of several
 // values; a picture as base64 with "picture": true beside it; NaN and infinities as the
-// strings "NaN", "Infinity", "-Infinity"), "format" (only for formatted entries), "message"
-// (the rendered line, without HTML while StripHtml is on), "pid", "tid", "memory", "host"
-// and "color" ("#RRGGBB", only when the entry has a colour and ApplyOutputParameters is on).
+// strings "NaN", "Infinity", "-Infinity"; a float as the double nearest to it that is still
+// of its kind: a finite long double beyond double's range as 1.7976931348623157e+308 with
+// its sign (DBL_MAX, never "Infinity"), a nonzero one below double's smallest denormal as
+// 5e-324 with its sign (never 0), negative zero as -0.0), "format" (only for formatted
+// entries), "message" (the rendered line, without HTML while StripHtml is on), "pid",
+// "tid", "memory", "host" and "color" ("#RRGGBB", only when the entry has a colour and
+// ApplyOutputParameters is on).
 // Ill-formed UTF-8 becomes U+FFFD and control characters are escaped, so every line parses.
 #pragma once
 

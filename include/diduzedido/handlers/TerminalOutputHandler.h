@@ -1,6 +1,10 @@
 // TQLXLoggerTerminalOutputHandler: writes one UTF-8 line per entry to standard error (or
 // standard output), coloured by the entry's colour with 24-bit ANSI sequences when the
-// stream is a terminal.
+// stream is a terminal. On a terminal, what the logged text holds that the terminal would
+// obey is shown as text instead: C0 controls in caret notation (^[, ^M, ^?), C1 controls
+// and the bidirectional overrides and isolates (U+202A..U+202E, U+2066..U+2069) as
+// \u009B, \u202E, and bytes that are no well-formed UTF-8 as \x9B; tabs, line feeds and
+// CR LF pairs pass. A pipe whose reader has gone raises EOSError (EPIPE), never SIGPIPE.
 #pragma once
 
 #include <atomic>
@@ -12,7 +16,7 @@
 namespace didu {
 
 // When the lines carry colour sequences. Auto colours a terminal unless the NO_COLOR
-// environment variable is set to a non-empty value (no-color.org).
+// environment variable is set to a non-empty value (no-color.org) or TERM is "dumb".
 enum class TQLXLoggerTerminalColorMode : uint8_t { tcmAuto, tcmAlways, tcmNever };
 
 class TQLXLoggerTerminalOutputHandler : public TQLXLoggerBaseOutputHandler {
@@ -30,10 +34,12 @@ class TQLXLoggerTerminalOutputHandler : public TQLXLoggerBaseOutputHandler {
   }
 
  protected:
-  // One write(2) of GetOutputText; raises EOSError when the stream refuses it.
+  // One write(2) of GetOutputText (continued when the stream takes less); raises EOSError
+  // when the stream refuses it, EPIPE's for a pipe nobody reads any more.
   void LogOutput(const TQLXLoggerOutputInformation& AOutputInformation) override;
   // The bytes of one entry as they go to the stream: colour sequences, the line with
-  // LF, control characters shown as text on a terminal. Valid until the next entry.
+  // LF, control characters (7-bit, 8-bit, bidirectional) and ill-formed UTF-8 shown as
+  // text on a terminal. Valid until the next entry.
   const std::string& GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation);
 
   // Add "UseStandardOutput" and "ColorMode" (its ordinal); missing or unknown values
@@ -49,9 +55,9 @@ class TQLXLoggerTerminalOutputHandler : public TQLXLoggerBaseOutputHandler {
 
   std::atomic<bool> FUseStandardOutput{false};
   std::atomic<TQLXLoggerTerminalColorMode> FColorMode{TQLXLoggerTerminalColorMode::tcmAuto};
-  // Whether the stream is a terminal and NO_COLOR is set, looked up by the first entry
-  // after construction or a change of stream, not per entry, with the stream they were
-  // looked up for.
+  // Whether the stream is a terminal and NO_COLOR (or TERM=dumb) is set, looked up by the
+  // first entry after construction or a change of stream, not per entry, with the stream
+  // they were looked up for.
   std::atomic<uint8_t> FStreamTraits{0};
   // Reused from entry to entry (under the handler's lock): the assembled line, the bytes
   // written.
