@@ -26,11 +26,13 @@ constexpr TMode kDefaultMode = TMode::ohmTable;
 constexpr std::string_view kRowEnd = "</tr>\r\n";
 
 // The level classes the rows name, in the level's own default colour where it is
-// readable on white; the entry's own colour styles the other cells.
+// readable on white; the entry's own colour styles the other cells. A cell contains its
+// paint: what a value places with position:fixed or absolute, or pushes out with margins
+// or transforms, stays inside the cell and is clipped to it, so it covers no other row.
 constexpr std::string_view kStyleSheet =
     "body{font-family:sans-serif;font-size:13px;margin:8px}\n"
     "table{border-collapse:collapse}\n"
-    "td{padding:1px 6px;vertical-align:top}\n"
+    "td{padding:1px 6px;vertical-align:top;contain:paint}\n"
     "tr.even{background:#F2F2F2}\n"
     "pre{margin:0}\n"
     ".loggercontent{white-space:pre-wrap}\n"

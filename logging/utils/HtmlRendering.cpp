@@ -1,6 +1,7 @@
 // HTML rendering of TQLXLoggerUtils: one entry as a preformatted block or as the lines of
-// an open table row, with a picture carried in the text turned into an inline image.
-// Nothing is escaped here; the handler that frames the fragment into a page owns that.
+// an open table row, with a picture carried in the text turned into an inline image. The
+// entry's texts keep their mark-up, but each enters its cell (or block) through
+// AppendCellMarkup, so none can reach past it; quotes are not escaped for w("...").
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "rtl/ReplaceAll.h"
 #include "rtl/Utf16.h"
+#include "utils/HtmlCell.h"
 #include "utils/PictureMarkers.h"
 
 namespace didu {
@@ -26,21 +28,8 @@ constexpr int64_t kIndentPaddingPixels = 15;
 // ---------------------------------------------------------------------------------------
 // Line breaks
 
-// "\r\n", a lone "\r" and a lone "\n" each count as one break. One pass gives the same
-// text as replacing "\r\n" first and the remaining "\r" and "\n" after, because neither
-// replacement used here contains a line break itself.
-void ReplaceLineBreaks(std::string_view AMsg, std::string_view ALineBreak, std::string& ATarget) {
-  size_t start = 0;
-  for (size_t pos = AMsg.find_first_of("\r\n"); pos != std::string_view::npos;
-       pos = AMsg.find_first_of("\r\n", start)) {
-    ATarget += AMsg.substr(start, pos - start);
-    ATarget += ALineBreak;
-    start = pos + (AMsg.substr(pos, 2) == kLineEnd ? 2 : 1);
-  }
-  ATarget += AMsg.substr(start);
-}
-
-// An upper bound of what ReplaceLineBreaks adds to AMsg, for sizing the result up front.
+// An upper bound of what AMsg's line breaks add once they are ALineBreak, for sizing the
+// result up front.
 size_t LineBreakGrowth(std::string_view AMsg, std::string_view ALineBreak) {
   const auto breaks =
       static_cast<size_t>(std::count_if(AMsg.begin(), AMsg.end(), [](char c) { return c == '\r' || c == '\n'; }));
@@ -128,7 +117,7 @@ std::string PlainBlock(const TQLXLoggerOutputInformation& AOutputInformation, st
   block.reserve(AWrapping.Open.size() + AStyle.size() + line.size() + LineBreakGrowth(line, kEscapedLineBreak) +
                 AWrapping.Close.size() + 16);
   Append(block, {AWrapping.Open, "<pre", AStyle, ">"});
-  ReplaceLineBreaks(line, kEscapedLineBreak, block);
+  AppendCellMarkup(line, kEscapedLineBreak, block);
   Append(block, {"</pre>", AWrapping.Close});
   return block;
 }
@@ -180,9 +169,10 @@ class TTableRowWriter {
   // Every fixed text of a line is shorter than this; the pieces are added on top.
   static constexpr size_t kLongestFixedLine = 128;
   static constexpr size_t kMostLines = 10;
+  static constexpr std::string_view kCellLineBreak = "<br>";
 
   size_t EstimatedSize(std::string_view AValue) const {
-    size_t pieces = FInfo.ID.size() + AValue.size() + LineBreakGrowth(AValue, "<br>");
+    size_t pieces = FInfo.ID.size() + AValue.size() + LineBreakGrowth(AValue, kCellLineBreak);
     for (uint8_t ordinal = 0; ordinal < 8; ++ordinal)
       pieces += PieceText(FInfo, static_cast<TQLXLoggerOutput>(ordinal)).size();
     const size_t perLine = FWrapping.Open.size() + FWrapping.Close.size() + kLineEnd.size() + FStyle.size();
@@ -206,8 +196,16 @@ class TTableRowWriter {
     switch (AOutput) {
       case TQLXLoggerOutput::loLogLevel: LevelCell(); break;
       case TQLXLoggerOutput::loValue: ValueCell(AValue); break;
-      default: Line({"<td><div class='loggercontent'", FStyle, ">", PieceText(FInfo, AOutput), "</div></td>"});
+      default: PieceCell(PieceText(FInfo, AOutput));
     }
+  }
+
+  void PieceCell(std::string_view APiece) {
+    BeginLine();
+    Append(FRow, {"<td><div class='loggercontent'", FStyle, ">"});
+    AppendCellMarkup(APiece, kCellLineBreak, FRow);
+    FRow += "</div></td>";
+    EndLine();
   }
 
   // Styled by the page's class for the level, never by the entry colour.
@@ -227,7 +225,7 @@ class TTableRowWriter {
     const std::string_view separator = FColour.empty() ? "" : ";";
     BeginLine();
     Append(FRow, {"<td><div class='loggercontent' style='", FColour, separator, "padding-left:", padding, "px'>"});
-    ReplaceLineBreaks(AValue, "<br>", FRow);
+    AppendCellMarkup(AValue, kCellLineBreak, FRow);
     FRow += "</div></td>";
     EndLine();
   }

@@ -6,7 +6,8 @@
 // The rounds, in order:
 // 1. <br>, <hr> and <br/> (any case) become CR LF;
 // 2. " < " and " > " are protected as " &lt; " and " &gt; ";
-// 3. everything from a "<" to the next ">" is removed, until a "<" has no ">" after it;
+// 3. everything from a "<" to the next ">" is removed; a "<" with no ">" after it is an
+//    unclosed tag, removed with the rest of the text;
 // 4. " &lt; " and " &gt; " (protected ones and any the text held) become " < " and " > ".
 #include <algorithm>
 #include <cstddef>
@@ -179,10 +180,9 @@ void RemoveTags(std::string& AText) {
   for (;;) {
     const size_t open = input.find('<', pos);
     if (open == std::string_view::npos) break;
-    const size_t close = input.find('>', open + 1);
-    if (close == std::string_view::npos) break;
     output.append(input.substr(pos, open - pos));
-    pos = close + 1;
+    const size_t close = input.find('>', open + 1);
+    pos = close == std::string_view::npos ? input.size() : close + 1;
   }
   output.append(input.substr(pos));
   output.Finish();

@@ -1,11 +1,20 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,6 +199,86 @@ TEST_F(HtmlOutputHandlerTest, APageRenamedAwayIsFollowedByAPageWithItsHead) {
   EXPECT_EQ(rows, static_cast<size_t>(kWriters * kEntriesEach));
 }
 
+// ---- Values that try to reach past their cell
+
+// A value that, written as it is, would take the browser away from the page, or make it
+// read the rows after it as something else than rows: hidden in a comment, a textarea, a
+// title, a template, a select, an open tag, outside the page's table, under an overlay.
+// AUrl is where a value would send the browser.
+struct THostileValue {
+  const char* Description;
+  std::string Value;
+};
+
+std::vector<THostileValue> HostileValues(const std::string& AUrl) {
+  return {
+      {"refresh", "<meta http-equiv='refresh' content='1;url=" + AUrl + "'>"},
+      {"refresh without its >", "abc<meta http-equiv='refresh' content='0;url=" + AUrl + "'"},
+      {"refresh in capitals", "<META/HTTP-EQUIV='refresh'/CONTENT='0;url=" + AUrl + "'>"},
+      {"base", "<base href='" + AUrl + "' target='_top'>"},
+      {"links", "<link rel='preconnect' href='" + AUrl + "'><link rel='prefetch' href='" + AUrl + "'>"},
+      {"comment", "<!-- hides"},
+      {"bogus comment", "<? hides"},
+      {"textarea", "<textarea>"},
+      {"title", "<title>"},
+      {"style", "<style>"},
+      {"style that hides rows", "<style>tr{display:none}</style>"},
+      {"plaintext", "<plaintext>"},
+      {"script", "<script>"},
+      {"xmp", "<xmp>"},
+      {"noscript", "<noscript>"},
+      {"iframe", "<iframe>"},
+      {"noembed", "<noembed>"},
+      {"noframes", "<noframes>"},
+      {"select", "<select><option>"},
+      {"template", "<template>"},
+      {"table", "<table><tr><td>"},
+      {"end of the page's table", "</td></tr></table>"},
+      {"body", "<body hidden>"},
+      {"open quote", "<b title=\"hides"},
+      {"open tag", "<b"},
+      {"opener in a removed tag", "<meta content='<!--'>"},
+      {"svg left open", "<svg><desc>"},
+      {"math left open", "<math><mtext>"},
+      {"overlay", "<div style='position:fixed;top:0;left:0;width:100vw;height:100vh;background:white'>"},
+  };
+}
+
+std::string AsciiLowerCopy(std::string AText) {
+  std::transform(AText.begin(), AText.end(), AText.begin(), [](unsigned char c) { return std::tolower(c); });
+  return AText;
+}
+
+TEST_F(HtmlOutputHandlerTest, AHostileValueShowsAsTextAndLeavesTheRowItsOwnCells) {
+  const std::string head = TQLXLoggerHtmlOutputHandler::PageHead("out");
+  for (const bool strip : {false, true}) {
+    for (const THostileValue& hostile : HostileValues("http://127.0.0.1:1/")) {
+      SCOPED_TRACE(::testing::Message() << hostile.Description << (strip ? ", stripped" : ""));
+      std::filesystem::remove(FName);
+      TQLXLoggerHtmlOutputHandler handler(FName);
+      handler.SetStripHtml(strip);
+      handler.Log(SampleEntry(hostile.Value));
+      const std::string row = AsciiLowerCopy(ReadFileBytes(FName).substr(head.size()));
+      // The leading cell and one per piece: time stamp, level, name, value, type.
+      EXPECT_EQ(CountOf(row, "<tr"), 1u) << row;
+      EXPECT_EQ(CountOf(row, "<td"), 6u) << row;
+      EXPECT_EQ(CountOf(row, "</td>"), 6u) << row;
+      for (const char* opener :
+           {"<!",         "<?",      "<meta",   "<base",     "<link",    "<textarea", "<title",    "<style",
+            "<plaintext", "<script", "<xmp",    "<noscript", "<iframe",  "<noembed",  "<noframes", "<select",
+            "<template",  "<table",  "</table", "<body",     "<b title", "<b]"})
+        EXPECT_EQ(row.find(opener), std::string::npos) << opener << " in " << row;
+    }
+  }
+}
+
+TEST_F(HtmlOutputHandlerTest, ARefreshInAValueIsWrittenAsText) {
+  TQLXLoggerHtmlOutputHandler handler(FName);
+  handler.Log(SampleEntry("<meta http-equiv='refresh' content='1;url=http://127.0.0.1:1/'>"));
+  EXPECT_NE(ReadFileBytes(FName).find("[Value: &lt;meta http-equiv='refresh' content='1;url=http://127.0.0.1:1/'>]"),
+            std::string::npos);
+}
+
 // ---- Configuration
 
 TEST_F(HtmlOutputHandlerTest, AnIniFileRecreatesTheManagedHandlerWithItsSettings) {
@@ -289,10 +378,35 @@ TEST_F(HtmlOutputHandlerTest, ThePolicyLetsRunThePagesOwnScriptAndNoOther) {
 
 bool ChromiumInstalled() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
 
+// The browser makes no connection of its own: any that a listener sees comes from the page.
 std::string ChromiumCommand(const TScratchDir& ADir, const std::string& AProfile, const std::string& AAction,
                             const std::string& APage) {
-  return "timeout 60 chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir='" +
+  return "timeout 60 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+         "--disable-background-networking --disable-component-update --disable-sync --user-data-dir='" +
          ADir.File(AProfile) + "' " + AAction + " 'file://" + APage + "' 2>/dev/null";
+}
+
+// A copy of the page APage with AProbe, a script element, appended and let run beside the
+// page's own script by adding its hash to the policy; the copy's file name, empty when the
+// page has no policy.
+std::string ProbedPage(const TScratchDir& ADir, const std::string& APage, std::string_view AProbe) {
+  constexpr std::string_view kOpen = "<script>";
+  const std::string probeText(AProbe.substr(kOpen.size(), AProbe.find("</script>") - kOpen.size()));
+  std::string page = ReadFileBytes(APage);
+  const size_t scriptSource = page.find("script-src ");
+  EXPECT_NE(scriptSource, std::string::npos) << "the page has no script policy";
+  if (scriptSource == std::string::npos) return {};
+  page.insert(scriptSource + 11, "'sha256-" + Sha256Base64(ADir, probeText) + "' ");
+  const std::string probed = ADir.File("probed.html");
+  WriteFileBytes(probed, page + std::string(AProbe));
+  return probed;
+}
+
+// What the probe reported into the DOM; empty when it did not run.
+std::string ProbeReport(const std::string& ADom) {
+  std::smatch match;
+  if (!std::regex_search(ADom, match, std::regex("<div id=\"probe\">([^<]*)</div>"))) return {};
+  return match[1].str();
 }
 
 // The test binary lives in <build dir>/tests: the screenshot goes to the build dir.
@@ -333,14 +447,8 @@ TEST_F(HtmlOutputHandlerTest, ABrowserShowsColouredIndentedRowsAndThePicture) {
   handler.Log(picture);
   handler.Log(Entry("5", TQLXLoggerLogLevel::Info, std::string(kHostileValue), 0, TQLXLoggerOutputParameters::Info()));
 
-  // The probe is let run beside the page's own script by adding its hash to the policy.
-  const std::string probeText(kProbe.substr(8, kProbe.find("</script>") - 8));
-  std::string page = ReadFileBytes(FName);
-  const size_t scriptSource = page.find("script-src ");
-  ASSERT_NE(scriptSource, std::string::npos);
-  page.insert(scriptSource + 11, "'sha256-" + Sha256Base64(FDir, probeText) + "' ");
-  const std::string probed = FDir.File("probed.html");
-  WriteFileBytes(probed, page + std::string(kProbe));
+  const std::string probed = ProbedPage(FDir, FName, kProbe);
+  ASSERT_FALSE(probed.empty());
   // The screenshot, taken alongside, shows the page with the member rows opened and the
   // probe's findings for a person to look at.
   const std::string screenshot = ScreenshotFile();
@@ -355,18 +463,132 @@ TEST_F(HtmlOutputHandlerTest, ABrowserShowsColouredIndentedRowsAndThePicture) {
 
   // The parser keeps only the first of two style attributes: one attribute holds both.
   EXPECT_NE(dom.find("style=\"color:#2E8B57;padding-left:15px\""), std::string::npos) << dom;
-  const std::smatch probe = [&] {
-    std::smatch match;
-    std::regex_search(dom, match, std::regex("<div id=\"probe\">([^<]*)</div>"));
-    return match;
-  }();
-  ASSERT_FALSE(probe.empty()) << dom;
-  EXPECT_EQ(probe[1].str(), "rows=6 memberShown=true colour=rgb(46, 139, 87) padding=15px picture=24x16");
+  EXPECT_EQ(ProbeReport(dom), "rows=6 memberShown=true colour=rgb(46, 139, 87) padding=15px picture=24x16") << dom;
   EXPECT_NE(dom.find("<b>bold</b>"), std::string::npos);
   EXPECT_FALSE(std::regex_search(dom, std::regex("<body[^>]*data-pwned"))) << "a logged value ran a script: " << dom;
 
   shooting.reset();
   EXPECT_TRUE(std::filesystem::exists(screenshot)) << screenshot;
+}
+
+// A TCP listener on a loopback port of its own that takes and drops every connection made
+// to it, and counts them.
+class TLoopbackListener {
+ public:
+  TLoopbackListener() : FSocket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    auto* named = reinterpret_cast<sockaddr*>(&address);
+    if (FSocket < 0 || ::bind(FSocket, named, size) != 0 || ::listen(FSocket, 64) != 0 ||
+        ::getsockname(FSocket, named, &size) != 0)
+      return;
+    FPort = ntohs(address.sin_port);
+    FAccepting = std::thread([this] {
+      while (!FStop) TakeOne(50);
+    });
+  }
+  TLoopbackListener(const TLoopbackListener&) = delete;
+  TLoopbackListener& operator=(const TLoopbackListener&) = delete;
+  ~TLoopbackListener() {
+    Stop();
+    if (FSocket >= 0) ::close(FSocket);
+  }
+
+  // 0 when the listener could not be set up.
+  uint16_t Port() const { return FPort; }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(FPort) + "/"; }
+
+  // Stops taking connections; gives the count of all made, those still waiting included.
+  int Stop() {
+    if (FAccepting.joinable()) {
+      FStop = true;
+      FAccepting.join();
+    }
+    while (FPort != 0 && TakeOne(0)) {
+    }
+    return FConnections;
+  }
+
+ private:
+  bool TakeOne(int ATimeoutMs) {
+    pollfd waiting{FSocket, POLLIN, 0};
+    if (::poll(&waiting, 1, ATimeoutMs) <= 0) return false;
+    const int connection = ::accept4(FSocket, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) return false;
+    ::close(connection);
+    ++FConnections;
+    return true;
+  }
+
+  int FSocket;
+  uint16_t FPort = 0;
+  std::atomic<bool> FStop{false};
+  std::atomic<int> FConnections{0};
+  std::thread FAccepting;
+};
+
+// After loading, reports into the DOM whether each marker row "m<i>" is still a row of the
+// page's one table that a reader sees: its marker text in a cell of its own, on the screen
+// once scrolled to and covered by nothing.
+std::string MarkerProbe(size_t AMarkers) {
+  return "<script>window.addEventListener('load',function(){\n"
+         "var table=document.querySelector('table'),lost=[];\n"
+         "for(var i=0;i<" +
+         std::to_string(AMarkers) +
+         ";++i){\n"
+         "  var row=document.getElementById('m'+i),text='MARKER-'+i;\n"
+         "  var cell=row&&Array.prototype.find.call(row.querySelectorAll('div'),"
+         "function(d){return d.textContent===text;});\n"
+         "  if(!cell||row.parentNode.parentNode!==table){lost.push(i);continue;}\n"
+         "  cell.scrollIntoView();var box=cell.getBoundingClientRect();\n"
+         "  if(document.elementFromPoint(box.left+box.width/2,box.top+box.height/2)!==cell)lost.push(i);\n"
+         "}\n"
+         "var p=document.createElement('div');p.id='probe';\n"
+         "p.textContent='tables='+document.querySelectorAll('table').length"
+         "+' rows='+document.querySelectorAll('tr[id]').length+' lost='+lost.join(',');\n"
+         "document.body.appendChild(p);});</script>\r\n";
+}
+
+// One page holds every hostile value, each in a row followed by a marker row. Loaded and
+// given two seconds (of virtual time, in which a refresh's delay runs out), the browser
+// must connect nowhere and keep showing the page with every marker row.
+void ExpectAPageOfHostileValuesToKeepItsRows(const TScratchDir& ADir, const std::string& AName, bool AStripHtml) {
+  TLoopbackListener listener;
+  ASSERT_NE(listener.Port(), 0) << "no loopback listener";
+  const std::vector<THostileValue> hostile = HostileValues(listener.Url());
+  {
+    TQLXLoggerHtmlOutputHandler handler(AName);
+    handler.SetStripHtml(AStripHtml);
+    for (size_t i = 0; i < hostile.size(); ++i) {
+      const TQLXLoggerOutputParameters colour = TQLXLoggerOutputParameters::Info();
+      handler.Log(Entry("h" + std::to_string(i), TQLXLoggerLogLevel::Info, hostile[i].Value, 0, colour));
+      handler.Log(Entry("m" + std::to_string(i), TQLXLoggerLogLevel::Info, "MARKER-" + std::to_string(i), 0, colour));
+    }
+  }
+  const std::string probed = ProbedPage(ADir, AName, MarkerProbe(hostile.size()));
+  ASSERT_FALSE(probed.empty());
+  const std::string dom =
+      CommandOutput(ChromiumCommand(ADir, "hostile", "--virtual-time-budget=2000 --dump-dom", probed));
+  EXPECT_EQ(listener.Stop(), 0) << "a value made the browser connect to " << listener.Url();
+  ASSERT_FALSE(dom.empty()) << "chromium gave no DOM";
+  const std::string report = ProbeReport(dom);
+  ASSERT_FALSE(report.empty()) << "the page was left or its end swallowed: " << dom;
+  EXPECT_EQ(report, "tables=1 rows=" + std::to_string(2 * hostile.size()) + " lost=") << dom;
+  std::istringstream lost(report.substr(report.find("lost=") + 5));
+  for (std::string index; std::getline(lost, index, ',');)
+    ADD_FAILURE() << "the row after \"" << hostile[std::stoul(index)].Description << "\" is not shown as a row";
+}
+
+TEST_F(HtmlOutputHandlerTest, ABrowserKeepsThePageAndEveryRowAfterAHostileValue) {
+  if (!ChromiumInstalled()) GTEST_SKIP() << "chromium is not installed: the page is not checked in a browser";
+  ExpectAPageOfHostileValuesToKeepItsRows(FDir, FName, false);
+}
+
+TEST_F(HtmlOutputHandlerTest, ABrowserKeepsThePageAndEveryRowAfterAHostileValueStripped) {
+  if (!ChromiumInstalled()) GTEST_SKIP() << "chromium is not installed: the page is not checked in a browser";
+  ExpectAPageOfHostileValuesToKeepItsRows(FDir, FName, true);
 }
 
 }  // namespace

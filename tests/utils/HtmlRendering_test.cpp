@@ -9,6 +9,8 @@
 #include <diduzedido/utils/LoggerUtils.h>
 #include <diduzedido/utils/OutputInformation.h>
 
+#include "utils/HtmlCell.h"
+
 namespace didu {
 namespace {
 
@@ -236,6 +238,108 @@ TEST(GetHTMLFormattedMessage, PlainModeSubstitutesThePictureInTheWholeLine) {
   entry.Outputs = TQLXLoggerOutputs{loName, loValue};
   entry.Format = "{%pichex}";
   EXPECT_EQ(Plain(entry), "<pre>[N][" + std::string(kPngSignatureImage) + "]</pre>");
+}
+
+// ---- A text's mark-up in its cell
+
+std::string InCell(std::string_view AMarkup) {
+  std::string cell;
+  AppendCellMarkup(AMarkup, "<br>", cell);
+  return cell;
+}
+
+TEST(AppendCellMarkup, KeepsMarkupThatStaysInTheCell) {
+  for (const std::string_view markup : {
+           "plain text, caf\xC3\xA9",
+           "<b>bold</b> <i>italic</i> <u>u</u> <s>s</s> <small>s</small> <sub>2</sub><sup>3</sup>",
+           "<span style='color:red;font-weight:bold'>red</span>",
+           "<font color=\"#FF0000\" size=2>red</font>",
+           "a<br>b<BR/>c<hr>",
+           "<div><ul><li>one</li></ul><p>para</p><pre>pre</pre></div>",
+           "<img src='data:image/png;base64,iVBORw=='/>",
+           "<a href='#x' title='a > b'>quoted > inside</a>",
+           "A<=5, 1 < 2, x<3, <>",
+           "<svg width='9' height='9'><circle r='4'/></svg>",
+           "</b> a stray end tag",
+           "<b =\">\">: a quote in a name opens no value",
+           "<b a=x'y>unquoted</b><b a = 'x>y' c=\"'\">spaced</b><b/a='>'>after a slash</b>",
+           "<my-element data-x='1'>custom</my-element>",
+       }) {
+    EXPECT_EQ(InCell(markup), markup);
+  }
+}
+
+TEST(AppendCellMarkup, TurnsLineBreaksIntoTheCellsLineBreakAndBlanksInsideATag) {
+  EXPECT_EQ(InCell("a\r\nb\rc\nd\n\r"), "a<br>b<br>c<br>d<br><br>");
+  EXPECT_EQ(InCell("<span\r\nstyle='color:red'\n title='a\rb'>x\ny</span>"),
+            "<span  style='color:red'  title='a b'>x<br>y</span>");
+  std::string pre;
+  AppendCellMarkup("a\r\nb", "\\n", pre);
+  EXPECT_EQ(pre, "a\\nb");
+}
+
+// Whatever the text opens, the parser is back in the data state inside the cell after it.
+TEST(AppendCellMarkup, EscapesWhatWouldReachPastTheCell) {
+  const struct {
+    const char* Description;
+    std::string_view Markup, Cell;
+  } cases[] = {
+      {"comment", "<!-- c -->x", "&lt;!-- c -->x"},
+      {"doctype", "<!DOCTYPE html>", "&lt;!DOCTYPE html>"},
+      {"CDATA", "<![CDATA[x]]>", "&lt;![CDATA[x]]>"},
+      {"processing instruction", "<?php x ?>", "&lt;?php x ?>"},
+      {"end tag without a name", "</ b></>", "&lt;/ b>&lt;/>"},
+      {"last sign", "x<", "x&lt;"},
+      {"last end tag sign", "x</", "x&lt;/"},
+      {"refresh", "<meta http-equiv='refresh' content='1;url=http://127.0.0.1:1/'>x",
+       "&lt;meta http-equiv='refresh' content='1;url=http://127.0.0.1:1/'>x"},
+      {"refresh in capitals, slash separated", "<META/http-equiv=refresh/content=0>",
+       "&lt;META/http-equiv=refresh/content=0>"},
+      {"base", "<base href='http://h/'>", "&lt;base href='http://h/'>"},
+      {"link", "<link rel=preconnect href=http://h/>", "&lt;link rel=preconnect href=http://h/>"},
+      {"body attributes", "<body hidden><html style='display:none'>", "&lt;body hidden>&lt;html style='display:none'>"},
+      {"textarea", "<textarea>x</textarea>", "&lt;textarea>x&lt;/textarea>"},
+      {"title in mixed case", "<TiTlE>", "&lt;TiTlE>"},
+      {"style", "<style>tr{display:none}</style>", "&lt;style>tr{display:none}&lt;/style>"},
+      {"script", "<script>x()</script>", "&lt;script>x()&lt;/script>"},
+      {"plaintext", "<plaintext>", "&lt;plaintext>"},
+      {"xmp, noscript, noembed, noframes", "<xmp><noscript><noembed><noframes>",
+       "&lt;xmp>&lt;noscript>&lt;noembed>&lt;noframes>"},
+      {"embedded documents", "<iframe src=x><object data=x><embed src=x>",
+       "&lt;iframe src=x>&lt;object data=x>&lt;embed src=x>"},
+      {"select", "<select><option>a", "&lt;select><option>a"},
+      {"template", "<template><b>", "&lt;template><b>"},
+      {"form", "<form action=x>", "&lt;form action=x>"},
+      {"table", "<table><tr><td>x</td></tr></table>", "&lt;table>&lt;tr>&lt;td>x&lt;/td>&lt;/tr>&lt;/table>"},
+      {"the page's own row and table", "</div></td></tr></table>", "</div>&lt;/td>&lt;/tr>&lt;/table>"},
+      {"an opener inside a removed tag", "<meta content='<!--'>", "&lt;meta content='&lt;!--'>"},
+      {"a line break inside a removed tag", "<style\r\nmedia=x>", "&lt;style<br>media=x>"},
+      {"refresh left unclosed", "abc<meta http-equiv='refresh' content='0;url=http://127.0.0.1:1/'",
+       "abc&lt;meta http-equiv='refresh' content='0;url=http://127.0.0.1:1/'"},
+      {"unclosed tag", "a<b", "a&lt;b"},
+      {"unclosed end tag", "a</b", "a&lt;/b"},
+      {"unclosed value", "<b>x</b><i title=\"<!--\n", "<b>x</b>&lt;i title=\"&lt;!--<br>"},
+      {"a > in the unclosed value", "<b title='x>y", "&lt;b title='x>y"},
+      {"a value left open", "<b a=", "&lt;b a="},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InCell(c.Markup), c.Cell) << c.Description;
+}
+
+// Each piece of the row, not only the value, and the line of a plain block.
+TEST(GetHTMLFormattedMessage, EveryPieceEntersItsCellThroughTheCellFilter) {
+  TQLXLoggerOutputInformation entry = MemberEntry(0, "<b>v</b><!--");
+  entry.Outputs = TQLXLoggerOutputs{loName, loValue, loType};
+  entry.NameOutput = "<textarea>";
+  entry.TypeOutput = "<i>t\ni</i>";
+  const std::vector<std::string> expected = {
+      "<tr id='2.1'>",
+      "<td></td>",
+      "<td><div class='loggercontent'>&lt;textarea></div></td>",
+      "<td><div class='loggercontent' style='padding-left:0px'><b>v</b>&lt;!--</div></td>",
+      "<td><div class='loggercontent'><i>t<br>i</i></div></td>",
+  };
+  EXPECT_EQ(LinesOf(Table(entry, ohmTableFilter, false)), expected);
+  EXPECT_EQ(Plain(entry), "<pre>&lt;textarea><b>v</b>&lt;!--<i>t\\ni</i></pre>");
 }
 
 TEST(GetHTMLFormattedMessage, PictureConversionErrorsReachTheCaller) {

@@ -52,12 +52,11 @@ inline std::string StripHTML(std::string_view AValue) {
   v = ReplaceAll(v, " < ", " &lt; ");
   v = ReplaceAll(v, " > ", " &gt; ");
 
-  // 3. Tags.
+  // 3. Tags; one without its ">" runs to the end of the text.
   while (VarPos("<", v, i) > 0) {
     const size_t close = v.find('>', i);  // searched behind the "<" at 1-based i
-    if (close == std::string::npos) break;
     r += v.substr(0, i - 1);
-    v.erase(0, close + 1);
+    v.erase(0, close == std::string::npos ? std::string::npos : close + 1);
   }
 
   // 4.

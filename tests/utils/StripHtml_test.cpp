@@ -25,14 +25,19 @@ constexpr TStripCase kStripCases[] = {
     {"a < b", "a < b"},
     {"1 > 0", "1 > 0"},
     {"a < b <i>c</i>", "a < b c"},
-    {"a<b", "a<b"},
+    // A "<" with no ">" after it opens a tag that runs to the end of the text.
+    {"a<b", "a"},
     {"", ""},
     {"no mark-up at all", "no mark-up at all"},
     // A tag runs to the next ">", across line breaks and other "<".
     {"a<x\r\ny<z>b", "ab"},
     {"<<a>b>c", "b>c"},
-    // Once a "<" has no ">" after it, the rest stays as it is.
-    {"<i>a</i> <b", "a <b"},
+    // Tags are removed up to the first one left unclosed, which goes with the rest: it
+    // would otherwise be closed by the mark-up that a page puts after the text.
+    {"<i>a</i> <b", "a "},
+    {"abc<meta http-equiv='refresh' content='0;url=http://127.0.0.1:1/'", "abc"},
+    {"x <!-- hides the rest", "x "},
+    {"a < b <c", "a < b "},
     // The host application's entry: "A<=5 ... ->" reads as one tag.
     {"[D][Debug][Value: A<=5\r\nin the middle\r\nsuccess-> End][Type: string]",
      "[D][Debug][Value: A End][Type: string]"},

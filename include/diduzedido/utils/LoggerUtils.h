@@ -73,10 +73,11 @@ class TQLXLoggerUtils {
   // HTML rendering. "#RRGGBB" from the low 24 bits of an $AARRGGBB colour.
   static std::string ColorToHTML(uint32_t AValue);
   // One entry as a <pre> block (ohmPlain) or as the lines of an open table row (ohmTable,
-  // ohmTableFilter), each optionally wrapped as a call w("...");. The fragment is not
-  // escaped for HTML or for the script string, so callers must only feed it to pages that
-  // trust the logged text. Errors of the picture conversion propagate; an unknown mode
-  // gives empty text.
+  // ohmTableFilter), each optionally wrapped as a call w("...");. The entry's texts keep
+  // their mark-up, but none can reach past its cell or block: a comment, a raw-text or
+  // document-level element (script, style, textarea, meta ...), a table tag and an
+  // unclosed tag are shown as text. Quotes are not escaped for the script string. Errors
+  // of the picture conversion propagate; an unknown mode gives empty text.
   static std::string GetHTMLFormattedMessage(const TQLXLoggerOutputInformation& AOutputInformation,
                                              TQLXLoggerHTMLOutputHandlerMode AMode, bool AApplyOutputParameters,
                                              bool ADocumentWrite, bool AEven);
