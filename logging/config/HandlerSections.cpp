@@ -244,6 +244,19 @@ TAsynchronousSettings AsynchronousSettingsOf(const TQLXLoggerBaseOutputHandler& 
   return {AHandler.Asynchronous(), AHandler.QueueCapacity(), static_cast<int32_t>(AHandler.QueueFullPolicy())};
 }
 
+void WriteAsynchronousSettings(const TQLXLoggerBaseOutputHandler& AHandler,
+                               const std::function<bool(std::string_view AName)>& AExists,
+                               const std::function<void(std::string_view AName, int32_t AValue)>& AWrite) {
+  const TAsynchronousSettings settings = AsynchronousSettingsOf(AHandler);
+  const TAsynchronousSettings defaults;
+  const auto write = [&](std::string_view AName, int32_t AValue, int32_t ADefault) {
+    if (AValue != ADefault || AExists(AName)) AWrite(AName, AValue);
+  };
+  write(kHandlerAsynchronousName, settings.Asynchronous ? 1 : 0, defaults.Asynchronous ? 1 : 0);
+  write(kHandlerQueueCapacityName, settings.Capacity, defaults.Capacity);
+  write(kHandlerQueueFullPolicyName, settings.Policy, defaults.Policy);
+}
+
 void ApplyAsynchronousSettings(TQLXLoggerBaseOutputHandler& AHandler, const TAsynchronousSettings& ASettings) {
   AHandler.SetQueueCapacity(ASettings.Capacity >= 1 ? ASettings.Capacity : kDefaultQueueCapacity);
   AHandler.SetQueueFullPolicy(ASettings.Policy == static_cast<int32_t>(TQLXLoggerQueueFullPolicy::qfpDrop)

@@ -46,6 +46,13 @@ struct TAsynchronousSettings {
   int32_t Policy = 0;
 };
 TAsynchronousSettings AsynchronousSettingsOf(const TQLXLoggerBaseOutputHandler& AHandler);
+// Writes AHandler's settings through AWrite (name, value), each where it differs from its
+// default or AExists (name) says the store holds it already: the sections of synchronous
+// handlers read as they always did, and a stored value is overwritten, never left stale
+// nor deleted (a save keeps the keys it does not write).
+void WriteAsynchronousSettings(const TQLXLoggerBaseOutputHandler& AHandler,
+                               const std::function<bool(std::string_view AName)>& AExists,
+                               const std::function<void(std::string_view AName, int32_t AValue)>& AWrite);
 // Sets them on AHandler, asynchronous writing last; a capacity below 1 or an unknown
 // policy reads as the default, as other unusable stored values do.
 void ApplyAsynchronousSettings(TQLXLoggerBaseOutputHandler& AHandler, const TAsynchronousSettings& ASettings);

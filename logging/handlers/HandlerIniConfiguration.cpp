@@ -22,22 +22,12 @@ void TQLXLoggerBaseOutputHandler::LoadConfigurationFromFile(const std::string& A
   ReadValuesFromFile(iniFile, HandlerOwnSectionName(ASection, *this));
 }
 
-// The settings of asynchronous writing are written only where they differ from the
-// defaults, so that the sections of synchronous handlers read as they always did; a
-// default removes what an earlier save wrote.
 void TQLXLoggerBaseOutputHandler::WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection) {
   AIniFile.WriteBool(ASection, kHandlerActiveName, Active());
   AIniFile.WriteBool(ASection, kHandlerApplyOutputParametersName, ApplyOutputParameters());
-  const TAsynchronousSettings settings = AsynchronousSettingsOf(*this);
-  const auto writeOrDelete = [&](std::string_view AName, bool AIsDefault, int32_t AValue) {
-    if (AIsDefault)
-      AIniFile.DeleteKey(ASection, AName);
-    else
-      AIniFile.WriteInteger(ASection, AName, AValue);
-  };
-  writeOrDelete(kHandlerAsynchronousName, !settings.Asynchronous, settings.Asynchronous ? 1 : 0);
-  writeOrDelete(kHandlerQueueCapacityName, settings.Capacity == kDefaultQueueCapacity, settings.Capacity);
-  writeOrDelete(kHandlerQueueFullPolicyName, settings.Policy == 0, settings.Policy);
+  WriteAsynchronousSettings(
+      *this, [&](std::string_view AName) { return AIniFile.ValueExists(ASection, AName); },
+      [&](std::string_view AName, int32_t AValue) { AIniFile.WriteInteger(ASection, AName, AValue); });
 }
 
 void TQLXLoggerBaseOutputHandler::ReadValuesFromFile(TIniFile& AIniFile, const std::string& ASection) {

@@ -27,21 +27,12 @@ void TQLXLoggerBaseOutputHandler::LoadConfigurationFromRegistry(const std::strin
   ReadValuesFromRegistry(registry);
 }
 
-// As in the INI file, asynchronous writing's settings are stored only where they differ
-// from the defaults.
 void TQLXLoggerBaseOutputHandler::WriteValuesToRegistry(TRegistry& ARegistry) {
   ARegistry.WriteBool(kHandlerActiveName, Active());
   ARegistry.WriteBool(kHandlerApplyOutputParametersName, ApplyOutputParameters());
-  const TAsynchronousSettings settings = AsynchronousSettingsOf(*this);
-  const auto writeOrDelete = [&](std::string_view AName, bool AIsDefault, int32_t AValue) {
-    if (AIsDefault)
-      ARegistry.DeleteValue(AName);
-    else
-      ARegistry.WriteInteger(AName, AValue);
-  };
-  writeOrDelete(kHandlerAsynchronousName, !settings.Asynchronous, settings.Asynchronous ? 1 : 0);
-  writeOrDelete(kHandlerQueueCapacityName, settings.Capacity == kDefaultQueueCapacity, settings.Capacity);
-  writeOrDelete(kHandlerQueueFullPolicyName, settings.Policy == 0, settings.Policy);
+  WriteAsynchronousSettings(
+      *this, [&](std::string_view AName) { return ARegistry.ValueExists(AName); },
+      [&](std::string_view AName, int32_t AValue) { ARegistry.WriteInteger(AName, AValue); });
 }
 
 // Both numbers must be there: a missing one stops the load after what came before. The

@@ -211,7 +211,8 @@ TEST_F(AsynchronousHandlerTest, BadSettingsAreRefused) {
 }
 
 // Saved and loaded by every store; a synchronous handler with the defaults stores nothing
-// new, so files saved before stay as they are.
+// new, so files saved before stay as they are, and a save keeps the keys a store held,
+// rewritten with the current value, so a stale one never comes back.
 TEST_F(AsynchronousHandlerTest, EveryStoreKeepsTheSettingsAndDefaultsAddNothing) {
   TScopedEnv registryStore{"DIDU_REGISTRY_PATH", FDir.File("registry.sqlite3")};
   const std::string ini = FDir.File("logger.ini");
@@ -242,10 +243,22 @@ TEST_F(AsynchronousHandlerTest, EveryStoreKeepsTheSettingsAndDefaultsAddNothing)
   expectSaved(fromRegistry);
   expectSaved(fromStream);
 
-  // Back to the defaults: the keys go again.
+  // Back to the defaults: the keys stay, with the defaults in them.
   plain.SaveConfigurationToFile(ini, "Handler");
-  EXPECT_EQ(ReadFileBytes(ini).find("Asynchronous"), std::string::npos) << ReadFileBytes(ini);
-  EXPECT_EQ(ReadFileBytes(ini).find("QueueCapacity"), std::string::npos) << ReadFileBytes(ini);
+  plain.SaveConfigurationToRegistry("Vendor\\App");
+  const std::string defaults = ReadFileBytes(ini);
+  for (const char* key : {"Asynchronous=0", "QueueCapacity=8192", "QueueFullPolicy=0"})
+    EXPECT_NE(defaults.find(key), std::string::npos) << key << " in " << defaults;
+  TQLXLoggerTextOutputHandler reloadedIni(FName), reloadedRegistry(FName);
+  reloadedIni.SetAsynchronous(true);
+  reloadedRegistry.SetAsynchronous(true);
+  reloadedIni.LoadConfigurationFromFile(ini, "Handler");
+  reloadedRegistry.LoadConfigurationFromRegistry("Vendor\\App");
+  for (const TQLXLoggerTextOutputHandler* reloaded : {&reloadedIni, &reloadedRegistry}) {
+    EXPECT_FALSE(reloaded->Asynchronous());
+    EXPECT_EQ(reloaded->QueueCapacity(), 8192);
+    EXPECT_EQ(reloaded->QueueFullPolicy(), TQLXLoggerQueueFullPolicy::qfpWait);
+  }
 }
 
 TEST_F(AsynchronousHandlerTest, AnUnusableStoredCapacityOrPolicyReadsAsTheDefault) {
