@@ -18,8 +18,9 @@ void TQLXCustomLogger::LogOutputInformation(const TQLXLoggerOutputInformation& A
   const uint64_t version = FHandlerListVersion;
   for (TQLXLoggerBaseOutputHandler* handler : handlers) {
     if (FHandlerListVersion != version && !IsStillRegistered(handler)) continue;
-    handler->Log(AOutputInformation);
-    ++FDispatchedEntries;
+    // Only a handler that took the entry uses its ID up: one whose gate refused it, or
+    // whose writing failed, leaves nothing written.
+    if (handler->Log(AOutputInformation)) ++FDispatchedEntries;
   }
   if (OnOutput) {
     OnOutput(this, AOutputInformation);

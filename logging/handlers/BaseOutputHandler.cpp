@@ -63,17 +63,21 @@ TQLXLoggerBaseOutputHandler::~TQLXLoggerBaseOutputHandler() {
   FinishAsynchronousWriting();
 }
 
-void TQLXLoggerBaseOutputHandler::Log(const TQLXLoggerOutputInformation& AOutputInformation) {
-  if (!Active()) return;
+bool TQLXLoggerBaseOutputHandler::Log(const TQLXLoggerOutputInformation& AOutputInformation) {
+  if (!Active()) return false;
   // The set keeps eight bits only, so an ordinal past the last level must be refused
   // before the set is asked: it would otherwise alias a real level's bit.
   const TQLXLoggerLogLevel level = AOutputInformation.LogLevel;
-  if (static_cast<unsigned>(level) > kHighestLevelOrdinal || !LogLevelFilters().Contains(level)) return;
+  if (static_cast<unsigned>(level) > kHighestLevelOrdinal || !LogLevelFilters().Contains(level)) return false;
 
-  if (Asynchronous()) return Enqueue(AOutputInformation);
+  if (Asynchronous()) {
+    Enqueue(AOutputInformation);
+    return true;
+  }
   WriteQueuedEntriesFirst();
   std::lock_guard lock(FCriticalSection);
   LogOutput(AOutputInformation);
+  return true;
 }
 
 void TQLXLoggerBaseOutputHandler::Enqueue(const TQLXLoggerOutputInformation& AOutputInformation) {

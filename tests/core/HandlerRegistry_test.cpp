@@ -137,5 +137,24 @@ TEST_F(HandlerRegistryTest, AFailingHandlerStopsTheEntryAndTheNextEntryIsTriedAg
   EXPECT_NE(didu::testing::ReadFileBytes(missing).find("[Value: kept]"), std::string::npos);
 }
 
+// A handler ahead of the failing one that refused the entry (switched off, or filtering its
+// level out) took nothing: the call wrote nothing anywhere and keeps its ID.
+TEST_F(HandlerRegistryTest, AHandlerThatRefusedTheEntryDoesNotUseItsIDUp) {
+  didu::testing::TScratchDir dir;
+  TQLXLoggerTextOutputHandler text(dir.File("missing/folder/x.log"));
+  for (const bool filtered : {false, true}) {
+    SCOPED_TRACE(filtered ? "filtered" : "inactive");
+    FLogger.UnregisterAllOutputHandlers();
+    FFirst.SetActive(filtered);
+    FFirst.SetLogLevelFilters(filtered ? TQLXLoggerLogLevelFilters{} : AllLogLevels);
+    FLogger.RegisterOutputHandler(&FFirst);
+    FLogger.RegisterOutputHandler(&text);
+    EXPECT_THROW(FLogger.Debug("lost"), EFCreateError);
+    EXPECT_TRUE(FJournal.empty());
+    EXPECT_TRUE(FEntries.empty());
+    EXPECT_EQ(FLogger.RootID(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace didu

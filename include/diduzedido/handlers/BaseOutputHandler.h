@@ -49,8 +49,9 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   // The gate, called by the logger's dispatch for each entry: writes the entry through
   // LogOutput under the handler's lock when the handler is active and accepts the level.
   // Errors of LogOutput pass on after the lock is released. An asynchronous handler
-  // queues a copy of the entry instead and returns.
-  void Log(const TQLXLoggerOutputInformation& AOutputInformation);
+  // queues a copy of the entry instead and returns. Answers whether the entry was written
+  // (or queued, or dropped from a full queue): false when the gate refused it.
+  bool Log(const TQLXLoggerOutputInformation& AOutputInformation);
 
   // Asynchronous writing: the gate queues a copy of each entry it accepts and one
   // background thread of the handler writes what has queued up in batches (a file handler
