@@ -52,7 +52,8 @@ bool TQLXCustomLogger::ReplacesFormatLanguage() const noexcept {
 // The time spent inside calls is only ever subtracted from a counter stamp, which reads the
 // shared stopwatch: with the date-time stamp and that stopwatch at rest nothing can show it,
 // and a level call skips SaveTime and SaveTimeCall, which saves it two of its three clock
-// readings. A subclass that replaced any of the time hooks is always timed.
+// readings (its stopwatch starts from the third, the entry's time stamp). A subclass that replaced any of the time
+// hooks is always timed.
 bool TQLXCustomLogger::TimeBookkeepingMatters() const noexcept {
   return FTimeStampOutputMode != TQLXLoggerTimeStampOutputMode::tsomDateTime || TQLXLoggerUtils::IsTimerRunning() ||
          ReplacesTimeHooks();
@@ -112,9 +113,14 @@ TQLXCustomLogger::TLevelCallGuard::~TLevelCallGuard() {
   if (FLogger.FDispatchedEntries != FDispatchedEntries && FLogger.FRootID < INT32_MAX) ++FLogger.FRootID;
 }
 
+// Untimed, the call still restarts the logger's stopwatch, as SaveTime would, from the
+// clock reading its first entry takes for the time stamp.
 bool TQLXCustomLogger::BeginCallTime() {
   const bool timed = TimeBookkeepingMatters();
-  if (timed) SaveTime();
+  if (timed)
+    SaveTime();
+  else
+    FStopWatch = TInternalStopwatch{0, true, 0, true};
   return timed;
 }
 

@@ -1,5 +1,7 @@
 // Rendering an entry's pieces, and the time bookkeeping behind its time stamp.
+#include <algorithm>
 #include <array>
+#include <chrono>
 
 #include <diduzedido/core/Logger.h>
 #include <diduzedido/utils/LoggerUtils.h>
@@ -205,25 +207,29 @@ void TQLXCustomLogger::SaveTime() {
   FTime = GetTimer(false, TimeStampTimerMode(), {});
   FTime -= FTimeCall;
   if (IsDeltaMode(FTimeStampOutputMode)) StartTimer();
-  if (TimeBookkeepingMatters())
-    StartInternalTimer();
-  else
-    FStopWatch = TInternalStopwatch{};  // SaveTimeCall then adds 0 without reading the clock
+  StartInternalTimer();
 }
 
 void TQLXCustomLogger::SaveTimeCall() { FTimeCall += GetInternalTime(TimeStampTimerMode()); }
 
+int64_t TQLXCustomLogger::StopwatchRunTime() noexcept {
+  if (!FStopWatch.FromEntryStamp) return MonotonicNanoseconds() - FStopWatch.StartStamp;
+  if (FStopWatch.StartStamp == 0) return 0;  // the call has made no entry yet
+  const int64_t now =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::max<int64_t>(now - FStopWatch.StartStamp, 0);  // the system clock may be set back
+}
+
 int64_t TQLXCustomLogger::GetInternalTime(TQLXLoggerTimerMode AMode) {
   if (!FStopWatch.Running) return 0;
-  const int64_t ticks = FStopWatch.Elapsed + (MonotonicNanoseconds() - FStopWatch.StartStamp);
-  return TicksToTimerUnits(ticks, AMode);
+  return TicksToTimerUnits(FStopWatch.Elapsed + StopwatchRunTime(), AMode);
 }
 
 void TQLXCustomLogger::StartInternalTimer() { FStopWatch = TInternalStopwatch{0, true, MonotonicNanoseconds()}; }
 
 void TQLXCustomLogger::StopInternalTimer() {
   if (!FStopWatch.Running) return;
-  FStopWatch.Elapsed += MonotonicNanoseconds() - FStopWatch.StartStamp;
+  FStopWatch.Elapsed += StopwatchRunTime();
   FStopWatch.Running = false;
 }
 

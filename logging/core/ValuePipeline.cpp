@@ -44,15 +44,17 @@ void TQLXCustomLogger::LogInternal(const TValue& AValue, const std::string& AVal
 
 void TQLXCustomLogger::FillEntry(TQLXLoggerOutputInformation& AEntry,
                                  const TQLXLoggerOutputParameters& AOutputParameters, const std::string& AID,
-                                 TQLXLoggerLogLevel ALogLevel) const {
+                                 TQLXLoggerLogLevel ALogLevel) {
   // The time stamp comes first, then the probes in this order. The one clock reading also
-  // tells the memory probe whether its cached reading is still fresh.
+  // tells the memory probe whether its cached reading is still fresh, and starts the
+  // logger's stopwatch for a level call that read no clock for it.
   const auto now = std::chrono::system_clock::now();
+  const int64_t nowNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+  if (FStopWatch.FromEntryStamp && FStopWatch.StartStamp == 0) FStopWatch.StartStamp = nowNanoseconds;
   AEntry.TimeStamp = FUtcTimeStamp ? ToUtcDateTime(now) : ToLocalDateTime(now);
   AEntry.ProcessID = TQLXLoggerUtils::GetProcessID();
   AEntry.ThreadID = TQLXLoggerUtils::GetThreadID();
-  AEntry.MemoryUsage =
-      MemoryUsageAt(std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count());
+  AEntry.MemoryUsage = MemoryUsageAt(nowNanoseconds);
   AEntry.LogLevel = ALogLevel;
   AEntry.Indent = FIndent;
   AEntry.OutputParameters = AOutputParameters;

@@ -16,7 +16,7 @@ namespace didu {
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";  // U+FFFD
 
 // Bytes that may be copied as they are: printable ASCII other than the quote and the
 // backslash. A table, as the test runs for every byte of every text.
@@ -49,7 +49,7 @@ size_t PlainPrefix(const char* AData) noexcept {
 #endif
 }
 
-bool IsContinuation(unsigned char AByte) noexcept { return (AByte & 0xC0) == 0x80; }
+bool IsUtf8Continuation(unsigned char AByte) noexcept { return (AByte & 0xC0) == 0x80; }
 
 // The length of the well-formed UTF-8 sequence at APos (RFC 3629: no overlong forms, no
 // surrogates, nothing above U+10FFFF), or 0 when the byte there starts none.
@@ -73,7 +73,7 @@ size_t WellFormedSequenceLength(std::string_view AText, size_t APos) noexcept {
   }
   if (APos + length > AText.size() || at(1) < low || at(1) > high) return 0;
   for (size_t i = 2; i < length; ++i)
-    if (!IsContinuation(at(i))) return 0;
+    if (!IsUtf8Continuation(at(i))) return 0;
   return length;
 }
 
@@ -148,7 +148,7 @@ void TJsonWriter::AppendEscaped(std::string_view AText) {
       Put(AText.substr(pos, length));
       pos += length;
     } else {
-      Put(kReplacement);
+      Put(kReplacementUtf8);
       ++pos;
     }
   }

@@ -1,5 +1,7 @@
+#include <chrono>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +181,35 @@ TEST_F(LoggerTest, AStopwatchStartedDuringACallCountsTheRestOfIt) {
   TQLXLoggerUtils::StopTimer(TQLXLoggerTimerMode::lsmTicks);
   // The stopwatch ran for the slept time and a little more, all of it inside calls.
   EXPECT_LT(std::abs(std::stoll(FEntries.at(1).TimeStampOutput.substr(1))), kSleptTicks / 2);
+}
+
+// Every level call restarts the logger's own stopwatch, in date-time mode too, and so does a
+// switch of the stamp mode: a subclass reads the time its entry has taken so far.
+TEST(LoggerStopwatch, EachLevelCallAndEachModeSwitchRestartsIt) {
+  class TTimedDispatch : public TQLXCustomLogger {
+   public:
+    using TQLXCustomLogger::GetInternalTime;
+    std::vector<int64_t> Read;
+
+   protected:
+    void LogOutputInformation(const TQLXLoggerOutputInformation&) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      Read.push_back(GetInternalTime(TQLXLoggerTimerMode::lsmMicroseconds));
+    }
+  };
+  TTimedDispatch logger;
+  logger.Debug("first");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  logger.Debug("second");
+  ASSERT_EQ(logger.Read.size(), 2u);
+  for (const int64_t micros : logger.Read) {
+    EXPECT_GE(micros, 4000);
+    EXPECT_LT(micros, 100000);  // restarted by its own call, not running since the first
+  }
+  logger.SetTimeStampOutputMode(TQLXLoggerTimeStampOutputMode::tsomMilliseconds);
+  logger.SetTimeStampOutputMode(TQLXLoggerTimeStampOutputMode::tsomDateTime);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(logger.GetInternalTime(TQLXLoggerTimerMode::lsmMicroseconds), 4000);
 }
 
 TEST_F(LoggerTest, SetOutputFormatsCopiesAndRefusesNoObject) {

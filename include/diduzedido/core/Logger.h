@@ -282,7 +282,12 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
     int64_t Elapsed = 0;
     bool Running = false;
     int64_t StartStamp = 0;
+    // Started by a level call that reads no clock of its own: StartStamp is the system
+    // clock's reading (nanoseconds since the epoch) for the call's first entry, 0 until then.
+    bool FromEntryStamp = false;
   };
+  // Nanoseconds the stopwatch has run since its start.
+  int64_t StopwatchRunTime() noexcept;
 
   void FormatCustomTag(const TValue& AValue, std::string_view AFormat, std::string& AResult) override;
   // The entry points' common work: gate, time bookkeeping, ID, the value or format, counter.
@@ -301,7 +306,7 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // Sets the record's raw fields other than its values, names and format: the time stamp
   // first, then the probes.
   void FillEntry(TQLXLoggerOutputInformation& AEntry, const TQLXLoggerOutputParameters& AOutputParameters,
-                 const std::string& AID, TQLXLoggerLogLevel ALogLevel) const;
+                 const std::string& AID, TQLXLoggerLogLevel ALogLevel);
   // Renders the record's pieces and hands it to the handlers.
   void RenderAndDispatch(TQLXLoggerOutputInformation& AEntry);
   // Appends one piece to ATarget: the piece's format with AValue as its only value.
