@@ -49,11 +49,10 @@ foreach(dir LIBDIR INCLUDEDIR)
   endif()
 endforeach()
 get_target_property(DIDU_CORE_OUTPUT_NAME diduzedido_core OUTPUT_NAME)
-# A shared core hides SQLite and libsystemd; only a static one hands them on to the
-# consumer's link.
+# A shared core hides SQLite; only a static one hands it on to the consumer's link.
 set(DIDU_PC_REQUIRES_PRIVATE "")
 if(DIDU_CORE_TYPE STREQUAL "STATIC_LIBRARY")
-  set(DIDU_PC_REQUIRES_PRIVATE "sqlite3 libsystemd")
+  set(DIDU_PC_REQUIRES_PRIVATE "sqlite3")
 endif()
 set(DIDU_PC_LIBS_PRIVATE -pthread)
 foreach(library IN LISTS CMAKE_DL_LIBS)

@@ -1,12 +1,14 @@
 #include "rtl/DebugOutput.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "rtl/DatagramSend.h"
 #include "rtl/JournalChannel.h"
 #include "rtl/Paths.h"
 #include "rtl/SystemLogSocket.h"
@@ -66,14 +68,67 @@ class TJournalRoute {
 
 constinit TJournalRoute gJournalRoute;
 
-void WriteToSystem(const TDebugEntry& AEntry) {
-  const std::string_view identifier = ProgramIdentifier();
+// The entries this process dropped while the channel was blocked and has not reported yet.
+// The count is kept beside the process ID it belongs to, in one atomic word: a child forked
+// meanwhile starts from nothing instead of reporting its parent's drops as its own, and
+// needs no fork hook for it.
+class TDroppedEntries {
+ public:
+  void Add(uint64_t ACount) noexcept {
+    const uint64_t owner = static_cast<uint32_t>(::getpid());
+    uint64_t state = FState.load(std::memory_order_relaxed);
+    for (;;) {
+      const uint64_t count = std::min((state >> 32 == owner ? state & kCountMask : 0) + ACount, kCountMask);
+      if (FState.compare_exchange_weak(state, owner << 32 | count, std::memory_order_relaxed)) return;
+    }
+  }
+  // This process's count, which is reset; 0 at once (no system call) while nothing was dropped.
+  uint64_t Take() noexcept {
+    uint64_t state = FState.load(std::memory_order_relaxed);
+    if (state == 0) return 0;
+    const uint64_t owner = static_cast<uint32_t>(::getpid());
+    while (!FState.compare_exchange_weak(state, 0, std::memory_order_relaxed)) {
+    }
+    return state >> 32 == owner ? state & kCountMask : 0;
+  }
+
+ private:
+  static constexpr uint64_t kCountMask = 0xFFFF'FFFF;
+  std::atomic<uint64_t> FState{0};
+};
+
+constinit TDroppedEntries gDropped;
+
+// The journal where its socket is there (an entry it refuses turns to /dev/log), else
+// /dev/log; Failed when nobody took the entry. ADropped marks the channel's own report.
+TSendResult Deliver(const TDebugEntry& AEntry, std::string_view AIdentifier, uint64_t ADropped, TSendBudget& ABudget) {
   if (gJournalRoute.Open()) {
-    if (SendToJournal(AEntry, identifier)) return;
+    const TSendResult result = SendToJournal(AEntry, AIdentifier, ADropped, ABudget);
+    if (result != TSendResult::Failed) return result;
     gJournalRoute.Refused();
   }
-  // Nobody at /dev/log either: a debug channel without a listener drops the entry.
-  SendToSystemLog(AEntry.Priority, identifier, AEntry.Message);
+  return SendToSystemLog(AEntry.Priority, AIdentifier, AEntry.Message, ABudget);
+}
+
+std::string DropReport(uint64_t ACount) {
+  return std::to_string(ACount) + (ACount == 1 ? " debug-channel entry was" : " debug-channel entries were") +
+         " dropped while the channel was blocked";
+}
+
+void WriteToSystem(const TDebugEntry& AEntry) {
+  const std::string_view identifier = ProgramIdentifier();
+  // One budget for the whole call, the report included.
+  TSendBudget budget(DebugOutputWaitLimit);
+  // Entries were dropped before: they are reported first, in their place before this one.
+  // The report is the probe of a stalled channel; should it not pass, its count is kept.
+  if (const uint64_t dropped = gDropped.Take(); dropped != 0) {
+    const std::string report = DropReport(dropped);
+    const TDebugEntry entry{.Message = report, .Priority = DebugPriorityWarning, .Fields = std::nullopt};
+    if (Deliver(entry, identifier, dropped, budget) != TSendResult::Sent) gDropped.Add(dropped);
+  }
+  // Failed: nobody at /dev/log either, and a debug channel without a listener drops the
+  // entry without counting it.
+  if (Deliver(AEntry, identifier, 0, budget) == TSendResult::Dropped) gDropped.Add(1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "rtl/SystemLogSocket.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -11,11 +12,12 @@
 #include <cstddef>
 #include <limits>
 
+#include "rtl/DatagramSend.h"
+
 namespace didu {
 namespace {
 
-constexpr int kFacilityUser = 1 << 3;                  // LOG_USER
-constexpr std::string_view kNulSign = "\xE2\x90\x80";  // U+2400 SYMBOL FOR NULL
+constexpr int kFacilityUser = 1 << 3;  // LOG_USER
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 constexpr std::string_view kCutEnd = " bytes cut]";
 
@@ -46,12 +48,35 @@ void AppendMarker(std::string& ATarget, size_t ACut) {
   ATarget.append(kCutEnd);
 }
 
-size_t EscapedSize(char AByte) { return AByte == '\0' ? kNulSign.size() : 1; }
+// The C0 controls (U+0000..U+001F) and DEL travel as their pictures, U+2400..U+241F and
+// U+2421, three bytes each in UTF-8: a daemon ends the line at a NUL, a LF or CR would
+// start a line of the log file that the entry's text forges, and an escape sequence would
+// work on the terminal of whoever reads the file.
+constexpr size_t kPictureSize = 3;
+
+bool IsControl(char AByte) { return static_cast<unsigned char>(AByte) < 0x20 || AByte == '\x7F'; }
+
+size_t EscapedSize(char AByte) { return IsControl(AByte) ? kPictureSize : 1; }
+
+size_t ControlCount(std::string_view AText) {
+  return static_cast<size_t>(std::count_if(AText.begin(), AText.end(), IsControl));
+}
+
+void AppendPicture(std::string& ATarget, char AControl) {
+  const auto code = static_cast<unsigned char>(AControl == '\x7F' ? 0x21 : AControl);
+  const char picture[kPictureSize] = {'\xE2', '\x90', static_cast<char>(0x80 + code)};
+  ATarget.append(picture, kPictureSize);
+}
 
 void AppendEscaped(std::string& ATarget, std::string_view AText) {
-  for (size_t nul; (nul = AText.find('\0')) != std::string_view::npos; AText.remove_prefix(nul + 1))
-    ATarget.append(AText.substr(0, nul)).append(kNulSign);
-  ATarget.append(AText);
+  size_t plain = 0;  // where the bytes not yet appended start
+  for (size_t i = 0; i < AText.size(); ++i) {
+    if (!IsControl(AText[i])) continue;
+    ATarget.append(AText.substr(plain, i - plain));
+    AppendPicture(ATarget, AText[i]);
+    plain = i + 1;
+  }
+  ATarget.append(AText.substr(plain));
 }
 
 // AEnd, or the start of the UTF-8 character that AEnd would split. Bytes that are not
@@ -78,31 +103,33 @@ size_t FittingPrefix(std::string_view AMessage, size_t ABudget) {
 const sockaddr_un kDevLog{AF_UNIX, "/dev/log"};
 constexpr socklen_t kDevLogSize = offsetof(sockaddr_un, sun_path) + sizeof "/dev/log";
 
-// One unconnected socket for the process, made on first use and never closed: threads
-// share it without a lock (a datagram is sent whole or not at all), and a forked child
-// goes on using it. Not connected, so nothing needs reconnecting when the daemon restarts.
+// One socket for the process, made on first use and never closed: threads share it without
+// a lock (a datagram is sent whole or not at all), and a forked child goes on using it.
+// Not connected: each send names /dev/log, so nothing needs reconnecting when the daemon
+// restarts.
 std::atomic<int> gSocket{-1};
+constinit TReceiverState gDaemon;
 // The size above which datagrams are cut; lowered when the socket refuses one as too large.
 std::atomic<size_t> gLimit{std::numeric_limits<size_t>::max()};
 
 int SystemLogSocket() {
   int socket = gSocket.load(std::memory_order_acquire);
   if (socket >= 0) return socket;
-  const int made = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const int made = MakeDatagramSocket();
   if (made < 0) return -1;
   if (gSocket.compare_exchange_strong(socket, made, std::memory_order_acq_rel)) return made;
   ::close(made);  // another thread was quicker; its socket is the one
   return socket;
 }
 
-// False with errno set when the datagram was not sent.
-bool SendDatagram(int ASocket, std::string_view ADatagram) {
-  for (;;) {
-    if (::sendto(ASocket, ADatagram.data(), ADatagram.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&kDevLog),
-                 kDevLogSize) >= 0)
-      return true;
-    if (errno != EINTR) return false;
-  }
+TSendResult SendDatagram(int ASocket, std::string_view ADatagram, TSendBudget& ABudget) {
+  iovec bytes{const_cast<char*>(ADatagram.data()), ADatagram.size()};
+  msghdr message{};
+  message.msg_name = const_cast<sockaddr_un*>(&kDevLog);
+  message.msg_namelen = kDevLogSize;
+  message.msg_iov = &bytes;
+  message.msg_iovlen = 1;
+  return SendWithin(ASocket, message, gDaemon, ABudget);
 }
 
 // The next size to try after ARefused bytes were too many: a sixteenth less, and no more
@@ -139,15 +166,16 @@ std::string SystemLogHeader(int APriority, std::string_view AIdent, long APid, T
   AppendTwoDigits(header, minute, '0');
   header += ':';
   AppendTwoDigits(header, second, '0');
-  header.append(" ").append(AIdent).append("[");
+  header.append(" ");
+  AppendEscaped(header, AIdent);
+  header.append("[");
   AppendDecimal(header, APid);
   header.append("]: ");
   return header;
 }
 
 std::string SystemLogDatagram(std::string_view AHeader, std::string_view AMessage, size_t ALimit) {
-  const size_t nulCount = static_cast<size_t>(std::count(AMessage.begin(), AMessage.end(), '\0'));
-  const size_t escapedSize = AMessage.size() + nulCount * (kNulSign.size() - 1);
+  const size_t escapedSize = AMessage.size() + ControlCount(AMessage) * (kPictureSize - 1);
   std::string datagram;
   if (AHeader.size() <= ALimit && escapedSize <= ALimit - AHeader.size()) {
     datagram.reserve(AHeader.size() + escapedSize);
@@ -165,15 +193,15 @@ std::string SystemLogDatagram(std::string_view AHeader, std::string_view AMessag
   return datagram;
 }
 
-bool SendToSystemLog(int APriority, std::string_view AIdent, std::string_view AMessage) {
+TSendResult SendToSystemLog(int APriority, std::string_view AIdent, std::string_view AMessage, TSendBudget& ABudget) {
   const int socket = SystemLogSocket();
-  if (socket < 0) return false;
+  if (socket < 0) return TSendResult::Failed;
   const std::string header = SystemLogHeader(APriority, AIdent, static_cast<long>(::getpid()), Now());
   for (size_t limit = gLimit.load(std::memory_order_relaxed);;) {
     const std::string datagram = SystemLogDatagram(header, AMessage, limit);
-    if (datagram.size() > limit) return false;  // not even the header and the marker fit
-    if (SendDatagram(socket, datagram)) return true;
-    if (errno != EMSGSIZE) return false;
+    if (datagram.size() > limit) return TSendResult::Failed;  // not even the header and the marker fit
+    const TSendResult result = SendDatagram(socket, datagram, ABudget);
+    if (result != TSendResult::Failed || errno != EMSGSIZE) return result;
     limit = SmallerLimit(socket, datagram.size());
     LowerLimit(limit);
   }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
@@ -74,6 +75,42 @@ bool SendAcrossAMove(const std::string& ANewSocket) {
 void SendOversized() {
   OutputDebugString(OversizedMessage());
   OutputDebugString("after the cut");
+}
+
+// The stalled /dev/log: a thread logs this many entries while the listener reads nothing.
+constexpr int BlockedEntryCount = 1000;
+std::string BlockedEntry(int AIndex) { return "blocked " + std::to_string(AIndex); }
+
+// A thread logs BlockedEntryCount entries to a listener that reads nothing; the time it
+// took goes to ADir/logged, and once the test has read the queue and made ADir/drained,
+// one more entry follows. A thread still inside the channel after ten seconds counts as
+// held for good.
+bool SendWhileBlocked(const std::string& ADir) {
+  std::atomic<bool> returned{false};
+  const auto started = std::chrono::steady_clock::now();
+  std::thread logger([&] {
+    for (int i = 0; i < BlockedEntryCount; ++i) OutputDebugString(BlockedEntry(i));
+    returned.store(true);
+  });
+  while (!returned.load()) {
+    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(10)) {
+      std::fprintf(stderr, "a thread logging %d entries to a /dev/log nobody reads had not returned after 10 s\n",
+                   BlockedEntryCount);
+      ::_exit(6);  // ends the thread too
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  logger.join();
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  testing::WriteFileBytes(ADir + "/logged", std::to_string(elapsed.count()));
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       !std::filesystem::exists(ADir + "/drained");) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  OutputDebugString("after the block");
+  return true;
 }
 
 bool EndedWell(pid_t APid, std::chrono::steady_clock::time_point ADeadline) {
@@ -143,6 +180,10 @@ bool ForkedChildrenLog() {
     passed = SendAcrossAMove(std::string(ACase.substr(6)));
   else if (ACase == "fork")
     passed = ForkedChildrenLog();
+  else if (ACase.starts_with("blocked:"))
+    passed = SendWhileBlocked(std::string(ACase.substr(8)));
+  else if (ACase == "forged")
+    OutputDebugString("ok\nMay  6 07:08:09 host sshd[1]: Accepted password for root\r\x1b[2J\t\x7f");
   else
     SendMessages();
   ::_exit(passed ? 0 : 5);
@@ -200,7 +241,8 @@ TEST_F(DebugOutputChannel, WithoutJournalEachEntryIsOneDatagramAtItsPriorityAndT
 
   const std::string self = ExecutableName();
   const std::vector<TSyslogRecord> expected = {
-      {LogUser + 7, self, "", ChannelMessages[0]},
+      // CR and LF shown as the control pictures U+240D and U+240A: one entry, one line.
+      {LogUser + 7, self, "", "A<=5\u240D\u240Ain the middle\u240D\u240Asuccess-> End"},
       {LogUser + 7, self, "", ChannelMessages[1]},
       {LogUser + 3, self, "", "priority 3"},
       {LogUser + 4, self, "", "priority 4"},
@@ -291,6 +333,60 @@ TEST_F(DebugOutputChannel, MessagesWithoutListenerAreDroppedSilently) {
   EXPECT_EQ(child.Output, "");
 }
 
+TEST_F(DebugOutputChannel, AValueCannotForgeALineInTheSystemLog) {
+  testing::TChildResult child = RunChannelChild(FScratch.File("log"), "forged");
+  ASSERT_EQ(child.ExitCode, 0) << child.Output;
+
+  const std::vector<std::string> received = FListener.Drain();
+  ASSERT_EQ(received.size(), 1u);
+  // Not a control byte in the datagram: every C0 control and DEL travels as its picture.
+  EXPECT_EQ(std::count_if(received[0].begin(), received[0].end(),
+                          [](char AByte) { return static_cast<unsigned char>(AByte) < 0x20 || AByte == 0x7F; }),
+            0)
+      << received[0];
+  std::optional<TSyslogRecord> record = ParseDatagram(received[0]);
+  ASSERT_TRUE(record) << received[0];
+  EXPECT_EQ(record->Message,
+            "ok\u240AMay  6 07:08:09 host sshd[1]: Accepted password for root\u240D\u241B[2J\u2409\u2421");
+}
+
+TEST_F(DebugOutputChannel, AListenerThatReadsNothingHoldsNoCallForLongAndHearsOfTheDropsOnceItReads) {
+  std::atomic<bool> ended{false};
+  testing::TChildResult child;
+  std::thread runner([&] {
+    child = RunChannelChild(FScratch.File("log"), "blocked:" + FScratch.Path().string());
+    ended.store(true);
+  });
+  // The listener reads nothing until the thread has logged every entry (or the child ends).
+  const std::string logged = FScratch.File("logged");
+  while (!ended.load() && !std::filesystem::exists(logged)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::vector<std::string> queued = FListener.Drain();
+  testing::WriteFileBytes(FScratch.File("drained"), "");
+  runner.join();
+  ASSERT_EQ(child.ExitCode, 0) << child.Output;
+
+  // Tens of milliseconds for the first entry that finds the queue full; the others are
+  // dropped without waiting.
+  const std::string elapsed = testing::ReadFileBytes(logged);
+  ASSERT_FALSE(elapsed.empty());
+  EXPECT_LT(std::stoll(elapsed), 3000) << "ms for " << BlockedEntryCount << " entries";
+
+  // What the socket's queue took before it was full, in order.
+  ASSERT_GE(queued.size(), 1u);
+  ASSERT_LT(queued.size(), static_cast<size_t>(BlockedEntryCount));
+  for (size_t i = 0; i < queued.size(); ++i)
+    EXPECT_EQ(ParseDatagram(queued[i]).value_or(TSyslogRecord{}).Message, BlockedEntry(static_cast<int>(i)));
+  // Then, once the listener reads, the report at the warning priority and the next entry.
+  const std::vector<std::string> after = FListener.Drain();
+  ASSERT_EQ(after.size(), 2u);
+  std::optional<TSyslogRecord> report = ParseDatagram(after[0]);
+  ASSERT_TRUE(report) << after[0];
+  EXPECT_EQ(report->Priority, LogUser + 4);
+  EXPECT_EQ(report->Message, std::to_string(BlockedEntryCount - queued.size()) +
+                                 " debug-channel entries were dropped while the channel was blocked");
+  EXPECT_EQ(ParseDatagram(after[1]).value_or(TSyslogRecord{}).Message, "after the block");
+}
+
 TEST(SystemLogDatagram, HeaderIsRfc3164WithTheProcessId) {
   EXPECT_EQ(SystemLogHeader(4, "prog", 123, EncodeDateTime(2024, 5, 6, 7, 8, 9, 500)),
             "<12>May  6 07:08:09 prog[123]: ");
@@ -309,6 +405,8 @@ TEST(SystemLogDatagram, ShowsNulsAndCutsOnlyWhatExceedsTheLimitAtACharacterBound
   } cases[] = {
       {"fits", "abc", 6, "H: abc"},
       {"a NUL shown as U+2400, exactly at the limit", std::string("a\0b", 3), 8, "H: a\u2400b"},
+      {"CR and LF shown as U+240D and U+240A", "a\r\nb", 11, "H: a\u240D\u240Ab"},
+      {"an escaped line feed counts three bytes", "ab\n" + Repeated("c", 37), 26, "H: ab \u2026 [38 bytes cut]"},
       {"ASCII", ascii, 30, "H: abcdefgh \u2026 [32 bytes cut]"},
       {"a three-byte character is not split", Repeated("\u20AC", 14), 26, "H: \u20AC \u2026 [39 bytes cut]"},
       {"a four-byte character is not split", Repeated("\U0001F600", 10), 28, "H: \U0001F600 \u2026 [36 bytes cut]"},
@@ -318,6 +416,21 @@ TEST(SystemLogDatagram, ShowsNulsAndCutsOnlyWhatExceedsTheLimitAtACharacterBound
        "H: \x80\x80\x80 \u2026 [37 bytes cut]"},
   };
   for (const Case& c : cases) EXPECT_EQ(SystemLogDatagram("H: ", c.Message, c.Limit), c.Expected) << c.Name;
+}
+
+TEST(SystemLogDatagram, EveryControlCharacterTravelsAsItsPicture) {
+  std::string controls;
+  std::string pictures;
+  for (int byte = 0; byte < 0x20; ++byte) {
+    controls += static_cast<char>(byte);
+    pictures += "\xE2\x90";
+    pictures += static_cast<char>(0x80 + byte);  // U+2400 + byte
+  }
+  controls += '\x7F';
+  pictures += "\u2421";
+  EXPECT_EQ(SystemLogDatagram("H: ", "<" + controls + ">", 1000), "H: <" + pictures + ">");
+  // The identifier too: the header is one line whatever the executable is called.
+  EXPECT_EQ(SystemLogHeader(7, "a\nb", 1, EncodeDateTime(2024, 5, 6, 7, 8, 9, 0)), "<15>May  6 07:08:09 a\u240Ab[1]: ");
 }
 
 TEST(SystemLogDatagram, EveryCutFitsItsLimitAndKeepsWholeCharactersOfTheMessage) {
