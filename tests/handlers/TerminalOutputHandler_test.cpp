@@ -24,6 +24,7 @@
 #include "handlers/SampleEntry.h"
 #include "rtl/DebugOutput.h"
 #include "rtl/IniFiles.h"
+#include "support/ChildWithDefaultSigPipe.h"
 #include "support/Sanitizers.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
@@ -330,33 +331,18 @@ TEST(TerminalOutputHandlerTest, AClosedStreamIsReportedAndTheNextEntryWritesAgai
 // logs into it. Answers what AWrite reported, or how the child ended when it did not end
 // normally.
 std::string InChildWritingIntoABrokenPipe(const std::function<std::string()>& AWrite) {
-  int report[2];
-  if (::pipe(report) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    ::signal(SIGPIPE, SIG_DFL);
+  return testing::InChildWithDefaultSigPipe([&] {
     int broken[2];
-    std::string text = "no pipe";
-    if (::pipe(broken) == 0) {
-      ::close(broken[0]);
-      ::dup2(broken[1], STDERR_FILENO);
-      ::close(broken[1]);
-      text = AWrite();
-      sigset_t pending;
-      ::sigpending(&pending);
-      if (::sigismember(&pending, SIGPIPE) == 1) text += " (SIGPIPE left pending)";
-    }
-    (void)!::write(report[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  std::string text = ReadLines(report[0], SIZE_MAX);
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
-  return text;
+    if (::pipe(broken) != 0) return std::string("no pipe");
+    ::close(broken[0]);
+    ::dup2(broken[1], STDERR_FILENO);
+    ::close(broken[1]);
+    std::string text = AWrite();
+    sigset_t pending;
+    ::sigpending(&pending);
+    if (::sigismember(&pending, SIGPIPE) == 1) text += " (SIGPIPE left pending)";
+    return text;
+  });
 }
 
 std::string EPipeMessage() {

@@ -25,11 +25,13 @@
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Streams.h>
 
+#include "support/ChildWithDefaultSigPipe.h"
 #include "support/ScratchDir.h"
 
 namespace didu {
 namespace {
 
+using testing::InChildWithDefaultSigPipe;
 using testing::TScratchDir;
 
 bool SigPipeBlocked() {
@@ -49,34 +51,6 @@ void BlockSigPipe() {
   ::sigemptyset(&pipe);
   ::sigaddset(&pipe, SIGPIPE);
   ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-}
-
-// Runs AWork in a forked child with SIGPIPE at its default disposition, which ends the
-// process, and answers what AWork reported, or the signal that ended the child.
-std::string InChildWithDefaultSigPipe(const std::function<std::string()>& AWork) {
-  int report[2];
-  if (::pipe(report) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    ::signal(SIGPIPE, SIG_DFL);
-    const std::string text = AWork();
-    (void)!::write(report[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t count; (count = ::read(report[0], buffer, sizeof buffer)) != 0;) {
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) break;
-    text.append(buffer, static_cast<size_t>(count));
-  }
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
-  return text;
 }
 
 // WriteAll into a pipe whose read end is closed: its error, how many bytes it reports, and
