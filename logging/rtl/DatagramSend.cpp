@@ -33,6 +33,16 @@ int MakeDatagramSocket() noexcept {
   return made;
 }
 
+int SharedDatagramSocket(std::atomic<int>& ASlot) noexcept {
+  int socket = ASlot.load(std::memory_order_acquire);
+  if (socket >= 0) return socket;
+  const int made = MakeDatagramSocket();
+  if (made < 0) return -1;
+  if (ASlot.compare_exchange_strong(socket, made, std::memory_order_acq_rel)) return made;
+  ::close(made);  // another thread was quicker; its socket is the one
+  return socket;
+}
+
 TSendResult SendWithin(int ASocket, const msghdr& AMessage, TReceiverState& AReceiver, TSendBudget& ABudget) {
   // The first try never blocks: it is all a stalled receiver gets.
   ssize_t sent;

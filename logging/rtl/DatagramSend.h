@@ -33,6 +33,10 @@ inline constexpr std::chrono::milliseconds SendWaitSlice{5};
 // A datagram socket of the library's (AF_UNIX, SOCK_DGRAM, close-on-exec) whose blocking
 // sends wait SendWaitSlice at most; -1 with errno set when none can be made.
 int MakeDatagramSocket() noexcept;
+// The process's one such socket kept in ASlot, made on first use and never closed: threads
+// share it without a lock (a datagram is sent whole or not at all), and a forked child goes
+// on using it. -1 with errno set when none can be made.
+int SharedDatagramSocket(std::atomic<int>& ASlot) noexcept;
 
 // The time one call of the channel may spend waiting, spent by all its sends together.
 // The clock starts at the first full queue, so a send that passes at once reads no clock.

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "rtl/PosixFile.h"
+
 namespace didu {
 namespace {
 
@@ -20,22 +22,10 @@ constexpr char kJournalSocket[] = "/run/systemd/journal/socket";
 const sockaddr_un kJournalAddress{AF_UNIX, "/run/systemd/journal/socket"};
 constexpr socklen_t kJournalAddressSize = offsetof(sockaddr_un, sun_path) + sizeof kJournalSocket;
 
-// One socket for the process, made on first use and never closed: threads share it without
-// a lock (a datagram is sent whole or not at all), and a forked child goes on using it.
 // Each send names the address, so a journald that restarted on a new socket is reached at
 // once.
 std::atomic<int> gJournalSocket{-1};
 constinit TReceiverState gJournald;
-
-int JournalSocket() {
-  int socket = gJournalSocket.load(std::memory_order_acquire);
-  if (socket >= 0) return socket;
-  const int made = MakeDatagramSocket();
-  if (made < 0) return -1;
-  if (gJournalSocket.compare_exchange_strong(socket, made, std::memory_order_acq_rel)) return made;
-  ::close(made);  // another thread was quicker; its socket is the one
-  return socket;
-}
 
 // A field's bytes: the length-prefixed form for a value with a line feed, which would end
 // the plain form's value.
@@ -72,23 +62,13 @@ msghdr ToJournal() {
   return message;
 }
 
-bool WriteWhole(int AFile, std::string_view ABytes) {
-  while (!ABytes.empty()) {
-    const ssize_t written = ::write(AFile, ABytes.data(), ABytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    ABytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 // The entry in a memfd, sealed so that journald can map it knowing it will not change, and
 // the descriptor passed in an empty datagram; journald reads the entry from it.
 TSendResult SendInMemfd(int ASocket, std::string_view ADatagram, TSendBudget& ABudget) {
   const int memory = ::memfd_create("didu-journal-entry", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (memory < 0) return TSendResult::Failed;
   TSendResult result = TSendResult::Failed;
-  if (WriteWhole(memory, ADatagram) &&
+  if (WriteAll(memory, ADatagram.data(), ADatagram.size(), nullptr, TSigPipe::Impossible) == 0 &&
       ::fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0) {
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof memory)] = {};
     msghdr message = ToJournal();
@@ -137,7 +117,7 @@ std::string JournalNativeEntry(const TDebugEntry& AEntry, std::string_view AIden
 
 TSendResult SendToJournal(const TDebugEntry& AEntry, std::string_view AIdentifier, uint64_t ADropped,
                           TSendBudget& ABudget) {
-  const int socket = JournalSocket();
+  const int socket = SharedDatagramSocket(gJournalSocket);
   if (socket < 0) return TSendResult::Failed;
   const std::string datagram = JournalNativeEntry(AEntry, AIdentifier, ADropped);
   iovec bytes{const_cast<char*>(datagram.data()), datagram.size()};

@@ -103,24 +103,12 @@ size_t FittingPrefix(std::string_view AMessage, size_t ABudget) {
 const sockaddr_un kDevLog{AF_UNIX, "/dev/log"};
 constexpr socklen_t kDevLogSize = offsetof(sockaddr_un, sun_path) + sizeof "/dev/log";
 
-// One socket for the process, made on first use and never closed: threads share it without
-// a lock (a datagram is sent whole or not at all), and a forked child goes on using it.
 // Not connected: each send names /dev/log, so nothing needs reconnecting when the daemon
 // restarts.
 std::atomic<int> gSocket{-1};
 constinit TReceiverState gDaemon;
 // The size above which datagrams are cut; lowered when the socket refuses one as too large.
 std::atomic<size_t> gLimit{std::numeric_limits<size_t>::max()};
-
-int SystemLogSocket() {
-  int socket = gSocket.load(std::memory_order_acquire);
-  if (socket >= 0) return socket;
-  const int made = MakeDatagramSocket();
-  if (made < 0) return -1;
-  if (gSocket.compare_exchange_strong(socket, made, std::memory_order_acq_rel)) return made;
-  ::close(made);  // another thread was quicker; its socket is the one
-  return socket;
-}
 
 TSendResult SendDatagram(int ASocket, std::string_view ADatagram, TSendBudget& ABudget) {
   iovec bytes{const_cast<char*>(ADatagram.data()), ADatagram.size()};
@@ -194,7 +182,7 @@ std::string SystemLogDatagram(std::string_view AHeader, std::string_view AMessag
 }
 
 TSendResult SendToSystemLog(int APriority, std::string_view AIdent, std::string_view AMessage, TSendBudget& ABudget) {
-  const int socket = SystemLogSocket();
+  const int socket = SharedDatagramSocket(gSocket);
   if (socket < 0) return TSendResult::Failed;
   const std::string header = SystemLogHeader(APriority, AIdent, static_cast<long>(::getpid()), Now());
   for (size_t limit = gLimit.load(std::memory_order_relaxed);;) {
