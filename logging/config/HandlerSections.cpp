@@ -75,7 +75,7 @@ using TFormats = TQLXLoggerOutputFormats;
 
 struct TFormatKey {
   std::string_view Name;
-  const std::string& (TFormats::*Get)() const noexcept;
+  std::string (TFormats::*Get)() const;
   void (TFormats::*Set)(const std::string&);
 };
 

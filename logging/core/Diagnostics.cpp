@@ -3,6 +3,7 @@
 #include <diduzedido/core/Logger.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "core/LoggerThreadState.h"
 #include "rtl/Checked.h"
 #include "utils/MemoryProbe.h"
 
@@ -26,16 +27,20 @@ std::string_view DefaultTimerFormat(TQLXLoggerTimerMode AMode) {
 void TQLXCustomLogger::LogDiagnostic(bool ALogResult, std::string_view AFormat, std::string_view ADefaultFormat,
                                      const TQLXLoggerValueArray& AValues) {
   if (!ALogResult || !PassesGate(TQLXLoggerLogLevel::All)) return;
-  TLevelCallGuard guard(*this);
+  const TThreadStateLease state = ThreadState();
+  TLevelCallGuard call(*this, *state);
   LogInternalFormat(AFormat.empty() ? ADefaultFormat : AFormat, AValues, TQLXLoggerLogLevel::All,
-                    TQLXLoggerOutputParameters::Default(), {}, std::to_string(FRootID));
-  AdvanceRootID();
-  guard.Completed();
+                    TQLXLoggerOutputParameters::Default(), {}, call.ID());
+  call.UseID();
+  call.Completed();
 }
 
 void TQLXCustomLogger::StartTimer() {
   TQLXLoggerUtils::StartTimer();
-  FTimeCall = 0;
+  // Every thread's sum of time inside calls begins anew (TimeCallOf).
+  const TThreadStateLease state = ThreadState();
+  state->TimeCallStarts = FTimerStarts.fetch_add(1, std::memory_order_relaxed) + 1;
+  state->TimeCall = 0;
   StartInternalTimer();
 }
 
@@ -73,13 +78,14 @@ void TQLXCustomLogger::LogThreadID(std::string_view AFormat) {
 void TQLXCustomLogger::LogMemoryUsage(std::string_view AFormat) {
   // A call refused by the gate leaves the reference point as it was.
   LogProbe(AFormat, "Memory usage: {%bt}", [this] {
-    FMemoryUsage = MemoryUsageNow();
-    return TValue(FMemoryUsage);
+    const uint32_t usage = MemoryUsageNow();
+    FMemoryUsage.store(usage, std::memory_order_relaxed);
+    return TValue(usage);
   });
 }
 
 uint32_t TQLXCustomLogger::LogMemoryUsageDifference(bool ALogResult, std::string_view AFormat) {
-  const uint32_t difference = CheckedSub(MemoryUsageNow(), FMemoryUsage);
+  const uint32_t difference = CheckedSub(MemoryUsageNow(), FMemoryUsage.load(std::memory_order_relaxed));
   LogDiagnostic(ALogResult, AFormat, "Memory usage: {%bt}", {TValue(difference)});
   return difference;
 }

@@ -4,7 +4,7 @@
 namespace didu {
 
 void TQLXCustomLogger::SetExceptionHandling(bool AValue) {
-  FExceptionHandling = AValue;
+  FExceptionHandling.store(AValue, std::memory_order_relaxed);
   if (AValue)
     CreateApplicationEvents();
   else
@@ -16,7 +16,7 @@ void TQLXCustomLogger::CreateApplicationEvents() {}
 void TQLXCustomLogger::DestroyApplicationEvents() {}
 
 void TQLXCustomLogger::DoApplicationException(TObject*, const std::exception& AException) {
-  if (!FExceptionHandling) return;
+  if (!ExceptionHandling()) return;
   bool output = true;
   if (OnHandleException) OnHandleException(this, AException, output);
   if (!output) return;

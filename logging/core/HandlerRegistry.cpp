@@ -1,71 +1,184 @@
-// The logger's two handler lists and the dispatch of one entry.
+// The logger's two handler lists and the dispatch of one entry. Threads dispatch without a
+// lock: each walks a published list and counts itself into a registration for the time it
+// calls the registration's handler, so that unregistering can wait for such calls to end.
 #include <algorithm>
+#include <thread>
 
 #include <diduzedido/core/Logger.h>
 #include <diduzedido/rtl/Exceptions.h>
 
+#include "core/LoggerThreadState.h"
+
 namespace didu {
+
+// One call into a registration's handler on the calling thread, unless the handler was
+// unregistered since the list was published. Counting in before looking at the version
+// pairs with unregistering, which advances the version before it looks at the count: one
+// of the two sees the other.
+class TQLXCustomLogger::THandlerCall {
+ public:
+  THandlerCall(const TQLXCustomLogger& ALogger, TLoggerThreadState& AState, const THandlerRegistration& ARegistration,
+               uint64_t AListVersion)
+      : FState(AState), FRegistration(ARegistration) {
+    FRegistration.Calls.fetch_add(1, std::memory_order_seq_cst);
+    if (ALogger.FHandlerListVersion.load(std::memory_order_seq_cst) != AListVersion &&
+        !ALogger.IsStillRegistered(FRegistration.Handler)) {
+      FRegistration.Calls.fetch_sub(1, std::memory_order_release);
+      return;
+    }
+    FState.HandlerCalls.push_back(&FRegistration);
+    FEntered = true;
+  }
+  ~THandlerCall() {
+    if (!FEntered) return;
+    FState.HandlerCalls.pop_back();
+    FRegistration.Calls.fetch_sub(1, std::memory_order_release);
+  }
+  THandlerCall(const THandlerCall&) = delete;
+  THandlerCall& operator=(const THandlerCall&) = delete;
+
+  bool Entered() const noexcept { return FEntered; }
+
+ private:
+  TLoggerThreadState& FState;
+  const THandlerRegistration& FRegistration;
+  bool FEntered = false;
+};
 
 void TQLXCustomLogger::LogOutputInformation(const TQLXLoggerOutputInformation& AOutputInformation) {
   // Handlers get the record read-only, so it needs no copy.
-  if (FDispatchSnapshots.size() <= static_cast<size_t>(FDispatchDepth)) FDispatchSnapshots.emplace_back();
-  TQLXLoggerOutputHandlers& handlers = FDispatchSnapshots[static_cast<size_t>(FDispatchDepth)];
-  BeginDispatch(handlers);
+  const TThreadStateLease state = ThreadState();
+  const TDispatchList& handlers = CurrentHandlers(*state);
+  const uint64_t version = state->HandlersVersion;
+  ++state->DispatchDepth;
   struct TEnd {
-    TQLXCustomLogger& Logger;
-    ~TEnd() { Logger.EndDispatch(); }
-  } end{*this};
-  const uint64_t version = FHandlerListVersion;
-  for (TQLXLoggerBaseOutputHandler* handler : handlers) {
-    if (FHandlerListVersion != version && !IsStillRegistered(handler)) continue;
+    const TQLXCustomLogger& Logger;
+    TLoggerThreadState& State;
+    ~TEnd() { Logger.EndDispatch(State); }
+  } end{*this, *state};
+  for (const auto& registration : handlers.Registrations) {
+    const THandlerCall call(*this, *state, *registration, version);
     // Only a handler that took the entry uses its ID up: one whose gate refused it, or
     // whose writing failed, leaves nothing written.
-    if (handler->Log(AOutputInformation)) ++FDispatchedEntries;
+    if (call.Entered() && registration->Handler->Log(AOutputInformation)) ++state->DispatchedEntries;
   }
   if (OnOutput) {
     OnOutput(this, AOutputInformation);
-    ++FDispatchedEntries;
+    ++state->DispatchedEntries;
   }
 }
 
-void TQLXCustomLogger::BeginDispatch(TQLXLoggerOutputHandlers& ASnapshot) {
-  ASnapshot.assign(FOutputHandlers.begin(), FOutputHandlers.end());
-  for (const auto& handler : FManagedOutputHandlers) ASnapshot.push_back(handler.get());
-  ++FDispatchDepth;
+const TDispatchList& TQLXCustomLogger::CurrentHandlers(TLoggerThreadState& AState) const {
+  if (FHandlerListVersion.load(std::memory_order_acquire) != AState.HandlersVersion) {
+    const std::lock_guard lock(FHandlersLock);
+    // An outer dispatch of this thread may still be walking the list it began with.
+    if (AState.DispatchDepth > 0) AState.OutgrownHandlers.push_back(std::move(AState.Handlers));
+    AState.Handlers = FDispatchList;
+    AState.HandlersVersion = FHandlerListVersion.load(std::memory_order_relaxed);
+  }
+  return *AState.Handlers;
 }
 
-void TQLXCustomLogger::EndDispatch() noexcept {
-  if (--FDispatchDepth > 0 || FRetiredOutputHandlers.empty()) return;
+void TQLXCustomLogger::EndDispatch(TLoggerThreadState& AState) const noexcept {
+  if (--AState.DispatchDepth > 0) return;
+  AState.OutgrownHandlers.clear();
+  if (AState.RetiredHandlers.empty()) return;
   // Frees what was unregistered during the dispatch, first to last.
-  TQLXLoggerManagedOutputHandlers retired = std::move(FRetiredOutputHandlers);
-  FRetiredOutputHandlers.clear();
+  TQLXLoggerManagedOutputHandlers retired = std::move(AState.RetiredHandlers);
+  AState.RetiredHandlers.clear();
   for (auto& handler : retired) handler.reset();
 }
 
-bool TQLXCustomLogger::IsStillRegistered(TQLXLoggerBaseOutputHandler* AHandler) const noexcept {
+bool TQLXCustomLogger::IsStillRegistered(TQLXLoggerBaseOutputHandler* AHandler) const {
+  const std::lock_guard lock(FHandlersLock);
   if (std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AHandler) != FOutputHandlers.end()) return true;
   return std::any_of(FManagedOutputHandlers.begin(), FManagedOutputHandlers.end(),
                      [&](const auto& AOwned) { return AOwned.get() == AHandler; });
 }
 
+std::vector<std::shared_ptr<const THandlerRegistration>> TQLXCustomLogger::PublishHandlers() {
+  // A handler still listed keeps its registration, and with it the count of its calls.
+  std::vector<std::shared_ptr<const THandlerRegistration>> previous = FDispatchList->Registrations;
+  auto list = std::make_shared<TDispatchList>();
+  auto keep = [&](TQLXLoggerBaseOutputHandler* AHandler) {
+    auto kept = std::find_if(previous.begin(), previous.end(), [&](const auto& ARegistration) {
+      return ARegistration && ARegistration->Handler == AHandler;
+    });
+    if (kept == previous.end())
+      list->Registrations.push_back(std::make_shared<const THandlerRegistration>(AHandler));
+    else
+      list->Registrations.push_back(std::move(*kept));
+  };
+  for (TQLXLoggerBaseOutputHandler* handler : FOutputHandlers) keep(handler);
+  for (const auto& handler : FManagedOutputHandlers) keep(handler.get());
+  FDispatchList = std::move(list);
+  FHandlerListVersion.fetch_add(1, std::memory_order_seq_cst);
+  std::erase(previous, nullptr);
+  return previous;
+}
+
+void TQLXCustomLogger::AwaitCallsEnded(const std::vector<std::shared_ptr<const THandlerRegistration>>& ARemoved) const {
+  if (ARemoved.empty()) return;
+  const TThreadStateLease state = ThreadState();
+  for (const auto& registration : ARemoved) {
+    const auto own =
+        static_cast<uint32_t>(std::count(state->HandlerCalls.begin(), state->HandlerCalls.end(), registration.get()));
+    // Calls into a handler are short and unregistering is rare: waiting by polling keeps the
+    // dispatch free of any wake-up.
+    for (int polls = 0; registration->Calls.load(std::memory_order_seq_cst) > own; ++polls) {
+      if (polls < 64)
+        std::this_thread::yield();
+      else
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+}
+
 void TQLXCustomLogger::ReleaseManagedOutputHandler(std::unique_ptr<TQLXLoggerBaseOutputHandler> AHandler) {
-  ++FHandlerListVersion;
-  if (FDispatchDepth > 0)
-    FRetiredOutputHandlers.push_back(std::move(AHandler));
+  const TThreadStateLease state = ThreadState();
+  if (state->DispatchDepth > 0)
+    state->RetiredHandlers.push_back(std::move(AHandler));
   else
     AHandler.reset();
 }
 
-void TQLXCustomLogger::ReleaseAllManagedOutputHandlers() {
-  TQLXLoggerManagedOutputHandlers managed = std::move(FManagedOutputHandlers);
-  FManagedOutputHandlers.clear();
-  for (auto& handler : managed) ReleaseManagedOutputHandler(std::move(handler));  // first to last
+void TQLXCustomLogger::UnregisterManagedWhere(const std::function<bool(const TQLXLoggerBaseOutputHandler*)>& AMatches) {
+  TQLXLoggerManagedOutputHandlers unregistered;
+  std::vector<std::shared_ptr<const THandlerRegistration>> removed;
+  {
+    const std::lock_guard lock(FHandlersLock);
+    for (auto& handler : FManagedOutputHandlers)
+      if (AMatches(handler.get())) unregistered.push_back(std::move(handler));
+    if (unregistered.empty()) return;
+    std::erase(FManagedOutputHandlers, nullptr);
+    removed = PublishHandlers();
+  }
+  AwaitCallsEnded(removed);
+  for (auto& handler : unregistered) ReleaseManagedOutputHandler(std::move(handler));  // first to last
+}
+
+template <class F>
+void TQLXCustomLogger::ForEachHandler(F&& AVisit) {
+  const TThreadStateLease state = ThreadState();
+  const TDispatchList& handlers = CurrentHandlers(*state);
+  const uint64_t version = state->HandlersVersion;
+  ++state->DispatchDepth;
+  struct TEnd {
+    const TQLXCustomLogger& Logger;
+    TLoggerThreadState& State;
+    ~TEnd() { Logger.EndDispatch(State); }
+  } end{*this, *state};
+  for (const auto& registration : handlers.Registrations) {
+    const THandlerCall call(*this, *state, *registration, version);
+    if (call.Entered()) AVisit(*registration->Handler);
+  }
 }
 
 void TQLXCustomLogger::RegisterOutputHandler(TQLXLoggerBaseOutputHandler* AOutputHandler) {
   if (!AOutputHandler) throw EArgumentNilException("RegisterOutputHandler needs a handler");
+  const std::lock_guard lock(FHandlersLock);
   FOutputHandlers.push_back(AOutputHandler);
-  ++FHandlerListVersion;
+  PublishHandlers();
 }
 
 void TQLXCustomLogger::RegisterOutputHandlers(std::span<TQLXLoggerBaseOutputHandler* const> AOutputHandlers) {
@@ -75,9 +188,11 @@ void TQLXCustomLogger::RegisterOutputHandlers(std::span<TQLXLoggerBaseOutputHand
 TQLXLoggerBaseOutputHandler* TQLXCustomLogger::RegisterManagedOutputHandler(
     std::unique_ptr<TQLXLoggerBaseOutputHandler> AOutputHandler) {
   if (!AOutputHandler) throw EArgumentNilException("RegisterManagedOutputHandler needs a handler");
+  TQLXLoggerBaseOutputHandler* handler = AOutputHandler.get();
+  const std::lock_guard lock(FHandlersLock);
   FManagedOutputHandlers.push_back(std::move(AOutputHandler));
-  ++FHandlerListVersion;
-  return FManagedOutputHandlers.back().get();
+  PublishHandlers();
+  return handler;
 }
 
 TQLXLoggerBaseOutputHandler* TQLXCustomLogger::RegisterOutputHandlerClass(
@@ -97,61 +212,58 @@ TQLXLoggerBaseOutputHandler* TQLXCustomLogger::RegisterOutputHandlerClass(
 }
 
 void TQLXCustomLogger::UnregisterOutputHandler(TQLXLoggerBaseOutputHandler* AOutputHandler) {
-  auto registered = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AOutputHandler);
-  if (registered != FOutputHandlers.end()) {
-    FOutputHandlers.erase(registered);
-    ++FHandlerListVersion;
-    // What an asynchronous handler accepted is written before the caller takes it back.
-    AOutputHandler->Flush();
-  }
-  auto managed = std::find_if(FManagedOutputHandlers.begin(), FManagedOutputHandlers.end(),
-                              [&](const auto& AOwned) { return AOwned.get() == AOutputHandler; });
-  if (managed == FManagedOutputHandlers.end()) return;
-  std::unique_ptr<TQLXLoggerBaseOutputHandler> handler = std::move(*managed);
-  FManagedOutputHandlers.erase(managed);
-  ReleaseManagedOutputHandler(std::move(handler));
+  UnregisterOutputHandlers(std::span(&AOutputHandler, 1));
+  UnregisterManagedWhere(
+      [AOutputHandler](const TQLXLoggerBaseOutputHandler* AHandler) { return AHandler == AOutputHandler; });
 }
 
 void TQLXCustomLogger::UnregisterOutputHandler(TQLXLoggerBaseOutputHandlerClass AOutputHandlerClass) {
   if (!AOutputHandlerClass) return;
-  for (size_t i = FManagedOutputHandlers.size(); i-- > 0;) {
-    if (!AOutputHandlerClass->IsInstance(FManagedOutputHandlers[i].get())) continue;
-    std::unique_ptr<TQLXLoggerBaseOutputHandler> handler = std::move(FManagedOutputHandlers[i]);
-    FManagedOutputHandlers.erase(FManagedOutputHandlers.begin() + static_cast<std::ptrdiff_t>(i));
-    ReleaseManagedOutputHandler(std::move(handler));
-  }
+  UnregisterManagedWhere([AOutputHandlerClass](const TQLXLoggerBaseOutputHandler* AHandler) {
+    return AOutputHandlerClass->IsInstance(AHandler);
+  });
 }
 
 void TQLXCustomLogger::UnregisterOutputHandlers(std::span<TQLXLoggerBaseOutputHandler* const> AOutputHandlers) {
-  for (TQLXLoggerBaseOutputHandler* handler : AOutputHandlers) {
-    auto registered = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), handler);
-    if (registered == FOutputHandlers.end()) continue;
-    FOutputHandlers.erase(registered);
-    ++FHandlerListVersion;
-    handler->Flush();
+  TQLXLoggerOutputHandlers unregistered;
+  std::vector<std::shared_ptr<const THandlerRegistration>> removed;
+  {
+    const std::lock_guard lock(FHandlersLock);
+    for (TQLXLoggerBaseOutputHandler* handler : AOutputHandlers) {
+      auto registered = std::find(FOutputHandlers.begin(), FOutputHandlers.end(), handler);
+      if (registered == FOutputHandlers.end()) continue;
+      FOutputHandlers.erase(registered);
+      unregistered.push_back(handler);
+    }
+    if (unregistered.empty()) return;
+    removed = PublishHandlers();
   }
+  AwaitCallsEnded(removed);
+  // What an asynchronous handler accepted is written before the caller takes it back.
+  for (TQLXLoggerBaseOutputHandler* handler : unregistered) handler->Flush();
 }
 
 void TQLXCustomLogger::UnregisterAllOutputHandlers() {
-  for (TQLXLoggerBaseOutputHandler* handler : FOutputHandlers) handler->Flush();
-  FOutputHandlers.clear();
-  ReleaseAllManagedOutputHandlers();
+  TQLXLoggerOutputHandlers registered;
+  {
+    const std::lock_guard lock(FHandlersLock);
+    registered = FOutputHandlers;
+  }
+  UnregisterOutputHandlers(registered);
+  UnregisterManagedWhere([](const TQLXLoggerBaseOutputHandler*) { return true; });
 }
 
 void TQLXCustomLogger::ActivateAllOutputHandlers() {
-  for (TQLXLoggerBaseOutputHandler* handler : FOutputHandlers) handler->SetActive(true);
-  for (const auto& handler : FManagedOutputHandlers) handler->SetActive(true);
+  ForEachHandler([](TQLXLoggerBaseOutputHandler& AHandler) { AHandler.SetActive(true); });
 }
 
 void TQLXCustomLogger::DeactivateAllOutputHandlers() {
-  for (TQLXLoggerBaseOutputHandler* handler : FOutputHandlers) handler->SetActive(false);
-  for (const auto& handler : FManagedOutputHandlers) handler->SetActive(false);
+  ForEachHandler([](TQLXLoggerBaseOutputHandler& AHandler) { AHandler.SetActive(false); });
 }
 
 void TQLXCustomLogger::Clear() {
-  FRootID = 0;
-  for (TQLXLoggerBaseOutputHandler* handler : FOutputHandlers) handler->Clear();
-  for (const auto& handler : FManagedOutputHandlers) handler->Clear();
+  SetRootID(0);
+  ForEachHandler([](TQLXLoggerBaseOutputHandler& AHandler) { AHandler.Clear(); });
 }
 
 }  // namespace didu

@@ -11,10 +11,11 @@
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
-#include "core/PieceFormats.h"
+#include "core/LoggerThreadState.h"
 #include "rtl/BuiltInTypes.h"
 #include "rtl/Checked.h"
 #include "rtl/Immortal.h"
+#include "rtl/ThreadLocalSlot.h"
 #include "rtl/VirtualOverride.h"
 
 namespace didu {
@@ -35,11 +36,13 @@ std::atomic<const void* const*> GTimeHooksKeptBy{nullptr};
 
 TQLXCustomLogger::TQLXCustomLogger()
     : FIPAddress(TQLXLoggerUtils::GetIPAddress()),
+      FSerial(detail::NewLoggerSerial()),
+      FLateThreadState(std::make_shared<TLateThreadState>()),
       FOutputs(kDefaultOutputs),
       FOutputFormats(std::make_unique<TQLXLoggerOutputFormats>()),
-      FPieceFormats(std::make_unique<TPieceFormats>()),
       FFilters(kAllFilters),
-      FLogLevelFilters(AllLogLevels) {
+      FLogLevelFilters(AllLogLevels),
+      FDispatchList(std::make_shared<TDispatchList>()) {
   GLoggerVtable.Remember(this);
   RegisterOutputHandlerClass(TypeInfoOf<TQLXLoggerConsoleOutputHandler>());
 }
@@ -55,7 +58,7 @@ bool TQLXCustomLogger::ReplacesFormatLanguage() const noexcept {
 // readings (its stopwatch starts from the third, the entry's time stamp). A subclass that replaced any of the time
 // hooks is always timed.
 bool TQLXCustomLogger::TimeBookkeepingMatters() const noexcept {
-  return FTimeStampOutputMode != TQLXLoggerTimeStampOutputMode::tsomDateTime || TQLXLoggerUtils::IsTimerRunning() ||
+  return TimeStampOutputMode() != TQLXLoggerTimeStampOutputMode::tsomDateTime || TQLXLoggerUtils::IsTimerRunning() ||
          ReplacesTimeHooks();
 }
 
@@ -74,8 +77,8 @@ bool TQLXCustomLogger::ReplacesTimeHooks() const noexcept {
 
 TQLXCustomLogger::~TQLXCustomLogger() {
   DestroyApplicationEvents();
-  FOutputHandlers.clear();
-  ReleaseAllManagedOutputHandlers();
+  UnregisterManagedWhere([](const TQLXLoggerBaseOutputHandler*) { return true; });
+  detail::ForgetThreadState(FSerial);
 }
 
 TCriticalSection& detail::SingletonLock() {
@@ -85,42 +88,66 @@ TCriticalSection& detail::SingletonLock() {
 
 std::string TQLXCustomLogger::GetVersion() const { return DIDU_VERSION_STRING; }
 
-TDateTime TQLXCustomLogger::GetNow() const { return FUtcTimeStamp ? NowUTC() : Now(); }
+TDateTime TQLXCustomLogger::GetNow() const { return UtcTimeStamp() ? NowUTC() : Now(); }
+
+detail::TKeptText* TQLXCustomLogger::KeptText() noexcept { return TThreadLocalSlot<detail::TKeptText>::Get(); }
+
+int32_t TQLXCustomLogger::IndentDepth() const { return ThreadState()->Indent; }
+
+std::vector<std::string>& TQLXCustomLogger::PropList() const { return ThreadState()->PropList; }
 
 void TQLXCustomLogger::Indent() {
-  if (FActive) FIndent = CheckedAdd(FIndent, 1);
+  if (!Active()) return;
+  const TThreadStateLease state = ThreadState();
+  state->Indent = CheckedAdd(state->Indent, 1);
 }
 
 void TQLXCustomLogger::Unindent() {
-  if (FActive && FIndent > 0) --FIndent;
+  if (!Active()) return;
+  const TThreadStateLease state = ThreadState();
+  if (state->Indent > 0) --state->Indent;
 }
 
 // ---- Level entry points
 
 bool TQLXCustomLogger::PassesGate(TQLXLoggerLogLevel ALogLevel) const noexcept {
-  return FActive && FLogLevelFilters.Contains(ALogLevel);
+  return Active() && LogLevelFilters().Contains(ALogLevel);
 }
 
-void TQLXCustomLogger::AdvanceRootID() { FRootID = CheckedAdd(FRootID, 1); }
+// The counter stays at the top of its range, where UseID raises the overflow error.
+TQLXCustomLogger::TLevelCallGuard::TLevelCallGuard(TQLXCustomLogger& ALogger, TLoggerThreadState& AState)
+    : FLogger(ALogger),
+      FState(AState),
+      FID(ALogger.FRootID.load(std::memory_order_relaxed)),
+      FIndent(AState.Indent),
+      FDispatchedEntries(AState.DispatchedEntries) {
+  while (!ALogger.FRootID.compare_exchange_weak(FID, FID == INT32_MAX ? FID : FID + 1, std::memory_order_relaxed)) {
+  }
+  FIDText = std::to_string(FID);
+}
 
-TQLXCustomLogger::TLevelCallGuard::TLevelCallGuard(TQLXCustomLogger& ALogger) noexcept
-    : FLogger(ALogger), FIndent(ALogger.FIndent), FDispatchedEntries(ALogger.FDispatchedEntries) {}
+void TQLXCustomLogger::TLevelCallGuard::UseID() {
+  FIDUsed = true;
+  if (FID == INT32_MAX) (void)CheckedAdd(FID, 1);
+}
 
 TQLXCustomLogger::TLevelCallGuard::~TLevelCallGuard() {
   if (FCompleted) return;
-  FLogger.FIndent = FIndent;
-  // At the top of the range the next call raises the overflow error itself.
-  if (FLogger.FDispatchedEntries != FDispatchedEntries && FLogger.FRootID < INT32_MAX) ++FLogger.FRootID;
+  FState.Indent = FIndent;
+  if (FIDUsed || FState.DispatchedEntries != FDispatchedEntries || FID == INT32_MAX) return;
+  // Given back only while no other call has taken the next one; otherwise the ID stays unused.
+  int32_t next = FID + 1;
+  FLogger.FRootID.compare_exchange_strong(next, FID, std::memory_order_relaxed);
 }
 
-// Untimed, the call still restarts the logger's stopwatch, as SaveTime would, from the
+// Untimed, the call still restarts the thread's stopwatch, as SaveTime would, from the
 // clock reading its first entry takes for the time stamp.
-bool TQLXCustomLogger::BeginCallTime() {
+bool TQLXCustomLogger::BeginCallTime(TLoggerThreadState& AState) {
   const bool timed = TimeBookkeepingMatters();
   if (timed)
     SaveTime();
   else
-    FStopWatch = TInternalStopwatch{0, true, 0, true};
+    AState.StopWatch = TInternalStopwatch{0, true, 0, true};
   return timed;
 }
 
@@ -134,13 +161,13 @@ void TQLXCustomLogger::LogLevelCall(const TValue& AValue, TQLXLoggerLogLevel ALo
                                     const TQLXLoggerStringArray& APropertyNames,
                                     const TQLXLoggerBaseValidationArray& AValidations) {
   if (!PassesGate(ALogLevel)) return;
-  TLevelCallGuard guard(*this);
-  const bool timed = BeginCallTime();
-  LogInternal(AValue, std::string(), ALogLevel, AOutputParameters, APropertyNames, AValidations,
-              std::to_string(FRootID));
-  AdvanceRootID();
+  const TThreadStateLease state = ThreadState();
+  TLevelCallGuard call(*this, *state);
+  const bool timed = BeginCallTime(*state);
+  LogInternal(AValue, std::string(), ALogLevel, AOutputParameters, APropertyNames, AValidations, call.ID());
+  call.UseID();
   EndCallTime(timed);
-  guard.Completed();
+  call.Completed();
 }
 
 void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLoggerValueArray& AValues,
@@ -148,12 +175,13 @@ void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLo
                                           const TQLXLoggerOutputParameters& AOutputParameters,
                                           const TQLXLoggerBaseValidationArray& AValidations) {
   if (!PassesGate(ALogLevel)) return;
-  TLevelCallGuard guard(*this);
-  const bool timed = BeginCallTime();
-  LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, std::to_string(FRootID));
-  AdvanceRootID();
+  const TThreadStateLease state = ThreadState();
+  TLevelCallGuard call(*this, *state);
+  const bool timed = BeginCallTime(*state);
+  LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, call.ID());
+  call.UseID();
   EndCallTime(timed);
-  guard.Completed();
+  call.Completed();
 }
 
 #define DIDU_DEFINE_LEVEL_ENTRY_POINTS(Level)                                                             \

@@ -65,14 +65,14 @@ TVisibilities ExcludedVisibilities(TQLXLoggerFilters ALoggerFilters, bool AUseFi
 }  // namespace
 
 bool TQLXCustomLogger::CanLogField(const TRttiField* AField, bool AUseFilters, TQLXLoggerFilters AFilters) {
-  const TVisibilities excluded = ExcludedVisibilities(FFilters, AUseFilters, AFilters);
+  const TVisibilities excluded = ExcludedVisibilities(Filters(), AUseFilters, AFilters);
   if (!AField) return false;
   if (IsUnsupportedKind(AField->MemberType())) return false;
   return !excluded.Contains(AField->Visibility());
 }
 
 bool TQLXCustomLogger::CanLogProperty(const TRttiProperty* AProperty, bool AUseFilters, TQLXLoggerFilters AFilters) {
-  const TVisibilities excluded = ExcludedVisibilities(FFilters, AUseFilters, AFilters);
+  const TVisibilities excluded = ExcludedVisibilities(Filters(), AUseFilters, AFilters);
   if (!AProperty || !AProperty->IsReadable()) return false;
   if (IsUnsupportedKind(AProperty->MemberType())) return false;
   if (excluded.Contains(AProperty->Visibility())) return false;
@@ -87,12 +87,13 @@ void TQLXCustomLogger::LogObject(TObject* AObject, const std::string& AValueName
   const TRttiType* type = AObject->ClassType();
   const std::string& className = type->Name();
   // An object of a class already being walked further up gets no entry at all.
-  if (std::find(FPropList.begin(), FPropList.end(), className) != FPropList.end()) return;
-  FPropList.push_back(className);
+  std::vector<std::string>& walked = PropList();
+  if (std::find(walked.begin(), walked.end(), className) != walked.end()) return;
+  walked.push_back(className);
   struct TGuard {
     std::vector<std::string>& List;
     ~TGuard() { List.pop_back(); }
-  } guard{FPropList};
+  } guard{walked};
 
   if (IsUnsupportedPropertyName(className)) return;
   const TValue objectValue = TValue::FromObject(AObject);
@@ -104,12 +105,13 @@ void TQLXCustomLogger::LogObject(TObject* AObject, const std::string& AValueName
     return;
   if (logValue) LogValue(objectValue, AValueName, ALogLevel, AOutputParameters, AValidations, AID);
 
+  const TQLXLoggerFilters loggerFilters = Filters();
   std::vector<std::string> logged;
   int index = 0;
   for (const TRttiProperty* property : type->GetProperties()) {
     if (std::find(logged.begin(), logged.end(), property->Name()) != logged.end()) continue;
     if (!CanLogProperty(property, useFilters, filters)) continue;
-    if (!HoldsFilterFor(FFilters, *property) || (useFilters && !HoldsFilterFor(filters, *property))) continue;
+    if (!HoldsFilterFor(loggerFilters, *property) || (useFilters && !HoldsFilterFor(filters, *property))) continue;
     LogInternalValue(property->GetValue(AObject), property->Name(), ALogLevel, AOutputParameters, APropertyNames,
                      AValidations, property->GetAttributes(), AID + "." + std::to_string(index));
     logged.push_back(property->Name());
@@ -130,10 +132,11 @@ void TQLXCustomLogger::LogRecord(const TValue& AValue, const std::string& AValue
                     useFilters, filters))
     return;
   if (logValue) LogValue(AValue, AValueName, ALogLevel, AOutputParameters, AValidations, AID);
+  const TQLXLoggerFilters loggerFilters = Filters();
   int index = 0;
   for (const auto& field : type->GetFields()) {
     if (!CanLogField(field.get(), useFilters, filters)) continue;
-    if (!HoldsFilterFor(FFilters, *field) || (useFilters && !HoldsFilterFor(filters, *field))) continue;
+    if (!HoldsFilterFor(loggerFilters, *field) || (useFilters && !HoldsFilterFor(filters, *field))) continue;
     LogInternalValue(field->GetValue(data), field->Name(), ALogLevel, AOutputParameters, APropertyNames, AValidations,
                      field->GetAttributes(), AID + "." + std::to_string(index));
     ++index;

@@ -15,15 +15,8 @@ uint64_t NewGeneration() noexcept {
 }  // namespace
 
 TQLXLoggerOutputFormats::TQLXLoggerOutputFormats()
-    : FGeneration(NewGeneration()),
-      FTimeStampFormat("[{%dt}]"),
-      FTypeFormat("[Type: {%s}]"),
-      FValueFormat("[Value: {%s}]"),
-      FLogLevelFormat("[{%s}]"),
-      FNameFormat("[Name: {%s}]"),
-      FThreadIDFormat("[{%s}]"),
-      FProcessIDFormat("[{%s}]"),
-      FMemoryUsageFormat("[Memory usage: {%bt}]") {}
+    : FGeneration(NewGeneration()), FFormats{"[{%dt}]", "[{%s}]",       "[{%s}]",        "[Memory usage: {%bt}]",
+                                             "[{%s}]",  "[Name: {%s}]", "[Value: {%s}]", "[Type: {%s}]"} {}
 
 void TQLXLoggerOutputFormats::Assign(const TPersistent* ASource) {
   const auto* source = dynamic_cast<const TQLXLoggerOutputFormats*>(ASource);
@@ -31,20 +24,29 @@ void TQLXLoggerOutputFormats::Assign(const TPersistent* ASource) {
     TPersistent::Assign(ASource);
     return;
   }
-  FTimeStampFormat = source->FTimeStampFormat;
-  FTypeFormat = source->FTypeFormat;
-  FValueFormat = source->FValueFormat;
-  FLogLevelFormat = source->FLogLevelFormat;
-  FNameFormat = source->FNameFormat;
-  FThreadIDFormat = source->FThreadIDFormat;
-  FProcessIDFormat = source->FProcessIDFormat;
-  FMemoryUsageFormat = source->FMemoryUsageFormat;
-  FGeneration = NewGeneration();
+  // Read whole before this object is locked: the source may be this object.
+  TTexts formats;
+  source->CopyFormats(formats);
+  const std::lock_guard lock(FLock);
+  FFormats = std::move(formats);
+  FGeneration.store(NewGeneration(), std::memory_order_release);
 }
 
-void TQLXLoggerOutputFormats::Change(std::string& AFormat, const std::string& AValue) {
-  AFormat = AValue;
-  FGeneration = NewGeneration();
+uint64_t TQLXLoggerOutputFormats::CopyFormats(TTexts& ATexts) const {
+  const std::lock_guard lock(FLock);
+  for (size_t i = 0; i < Count; ++i) ATexts[i].assign(FFormats[i]);
+  return FGeneration.load(std::memory_order_relaxed);
+}
+
+std::string TQLXLoggerOutputFormats::Get(size_t AIndex) const {
+  const std::lock_guard lock(FLock);
+  return FFormats[AIndex];
+}
+
+void TQLXLoggerOutputFormats::Change(size_t AIndex, const std::string& AValue) {
+  const std::lock_guard lock(FLock);
+  FFormats[AIndex] = AValue;
+  FGeneration.store(NewGeneration(), std::memory_order_release);
 }
 
 }  // namespace didu

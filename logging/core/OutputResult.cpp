@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <thread>
 
 #include <diduzedido/core/Logger.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "core/LoggerThreadState.h"
 #include "core/PieceFormats.h"
 #include "rtl/Immortal.h"
 #include "rtl/VirtualOverride.h"
@@ -34,18 +36,11 @@ const char* TimeStampFormatOf(TQLXLoggerTimeStampOutputMode AMode) noexcept {
   return "[{%dt}]";
 }
 
-const std::string& FormatOf(const TQLXLoggerOutputFormats& AFormats, TPieceFormat APiece) noexcept {
-  switch (APiece) {
-    case TPieceFormat::TimeStamp: return AFormats.TimeStampFormat();
-    case TPieceFormat::ProcessID: return AFormats.ProcessIDFormat();
-    case TPieceFormat::ThreadID: return AFormats.ThreadIDFormat();
-    case TPieceFormat::MemoryUsage: return AFormats.MemoryUsageFormat();
-    case TPieceFormat::LogLevel: return AFormats.LogLevelFormat();
-    case TPieceFormat::Name: return AFormats.NameFormat();
-    case TPieceFormat::Value: return AFormats.ValueFormat();
-    case TPieceFormat::Type: return AFormats.TypeFormat();
-  }
-  return AFormats.ValueFormat();
+// The format object publishes its formats in the order of the pieces.
+static_assert(static_cast<size_t>(TPieceFormat::Type) + 1 == TQLXLoggerOutputFormats::Count);
+
+const std::string& FormatOf(const TRenderFormats& AFormats, TPieceFormat APiece) noexcept {
+  return AFormats.Texts[static_cast<size_t>(APiece)];
 }
 
 constexpr size_t kLevels = static_cast<size_t>(TQLXLoggerLogLevel::Custom) + 1;
@@ -70,32 +65,53 @@ std::string TQLXCustomLogger::ParseOutputFormat(std::string_view AFormat, std::s
   return RenderOutputFormat(AFormat, AValues, *this);
 }
 
-void TQLXCustomLogger::RenderPiece(std::string& ATarget, TPieceFormat APiece, const TValue& AValue) {
-  const std::string& format = FormatOf(*FOutputFormats, APiece);
+TRenderFormats& TQLXCustomLogger::CurrentFormats(TLoggerThreadState& AState) const {
+  TRenderFormats& formats = AState.Render;
+  if (FOutputFormats->Generation() == formats.Generation &&
+      FModeChanges.load(std::memory_order_acquire) == formats.ModeChanges) [[likely]]
+    return formats;
+  // Read again if a change of the time-stamp mode ran meanwhile: the mode and its format
+  // are taken from the same moment.
+  for (;;) {
+    const uint32_t changes = FModeChanges.load(std::memory_order_acquire);
+    if (changes % 2 != 0) {
+      std::this_thread::yield();
+      continue;
+    }
+    formats.Mode = TimeStampOutputMode();
+    formats.Generation = FOutputFormats->CopyFormats(formats.Texts);
+    formats.ModeChanges = changes;
+    if (FModeChanges.load(std::memory_order_acquire) == changes) return formats;
+  }
+}
+
+void TQLXCustomLogger::RenderPiece(TRenderFormats& AFormats, std::string& ATarget, TPieceFormat APiece,
+                                   const TValue& AValue) {
+  const std::string& format = FormatOf(AFormats, APiece);
   const std::span<const TValue> values(&AValue, 1);
   if (ReplacesFormatLanguage())
     ATarget += ParseOutputFormat(format, values);
   else
-    FPieceFormats->Append(ATarget, APiece, format, FOutputFormats->Generation(), values, *this);
+    AFormats.Pieces.Append(ATarget, APiece, format, AFormats.Generation, values, *this);
 }
 
-bool TQLXCustomLogger::AppendBareTextPiece(std::string& ATarget, TPieceFormat APiece, std::string_view AText,
-                                           const void* AKey) {
+bool TQLXCustomLogger::AppendBareTextPiece(TRenderFormats& AFormats, std::string& ATarget, TPieceFormat APiece,
+                                           std::string_view AText, const void* AKey) {
   const size_t start = ATarget.size();
-  const uint64_t generation = FOutputFormats->Generation();
-  if (!FPieceFormats->AppendBareText(ATarget, APiece, FormatOf(*FOutputFormats, APiece), generation, AText))
+  if (!AFormats.Pieces.AppendBareText(ATarget, APiece, FormatOf(AFormats, APiece), AFormats.Generation, AText))
     return false;
-  if (AKey) FPieceFormats->Remember(APiece, AKey, generation, std::string_view(ATarget).substr(start));
+  if (AKey) AFormats.Pieces.Remember(APiece, AKey, AFormats.Generation, std::string_view(ATarget).substr(start));
   return true;
 }
 
-bool TQLXCustomLogger::AppendRememberedPiece(std::string& ATarget, TPieceFormat APiece, const void* AKey) {
-  return FPieceFormats->AppendRemembered(ATarget, APiece, AKey, FOutputFormats->Generation());
+bool TQLXCustomLogger::AppendRememberedPiece(TRenderFormats& AFormats, std::string& ATarget, TPieceFormat APiece,
+                                             const void* AKey) {
+  return AFormats.Pieces.AppendRemembered(ATarget, APiece, AKey, AFormats.Generation);
 }
 
-bool TQLXCustomLogger::AppendDateTimePiece(std::string& ATarget, TDateTime AMoment) {
-  return FPieceFormats->AppendSoleDateTime(ATarget, TPieceFormat::TimeStamp, FOutputFormats->TimeStampFormat(),
-                                           FOutputFormats->Generation(), AMoment);
+bool TQLXCustomLogger::AppendDateTimePiece(TRenderFormats& AFormats, std::string& ATarget, TDateTime AMoment) {
+  return AFormats.Pieces.AppendSoleDateTime(ATarget, TPieceFormat::TimeStamp,
+                                            FormatOf(AFormats, TPieceFormat::TimeStamp), AFormats.Generation, AMoment);
 }
 
 void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInformation) {
@@ -104,67 +120,73 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
   for (std::string* piece : {&entry.TimeStampOutput, &entry.ProcessIDOutput, &entry.ThreadIDOutput,
                              &entry.MemoryUsageOutput, &entry.LogLevelOutput})
     piece->clear();
+  const TThreadStateLease state = ThreadState();
+  TRenderFormats& formats = CurrentFormats(*state);
+  // Read once, so that the entry's pieces follow one value of the setting.
+  const TQLXLoggerOutputs outputs = Outputs();
   // The shortcuts render as the built-in language does, so a class that replaced it takes none.
   const bool shortcuts = !ReplacesFormatLanguage();
-  if (FOutputs.Contains(TQLXLoggerOutput::loTimeStamp)) {
-    if (FTimeStampOutputMode != TQLXLoggerTimeStampOutputMode::tsomDateTime)
-      RenderPiece(entry.TimeStampOutput, TPieceFormat::TimeStamp, TValue(FTime));
-    else if (!shortcuts || !AppendDateTimePiece(entry.TimeStampOutput, entry.TimeStamp))
-      RenderPiece(entry.TimeStampOutput, TPieceFormat::TimeStamp, TValue(entry.TimeStamp));
+  if (outputs.Contains(TQLXLoggerOutput::loTimeStamp)) {
+    if (formats.Mode != TQLXLoggerTimeStampOutputMode::tsomDateTime)
+      RenderPiece(formats, entry.TimeStampOutput, TPieceFormat::TimeStamp, TValue(state->Time));
+    else if (!shortcuts || !AppendDateTimePiece(formats, entry.TimeStampOutput, entry.TimeStamp))
+      RenderPiece(formats, entry.TimeStampOutput, TPieceFormat::TimeStamp, TValue(entry.TimeStamp));
   }
-  if (FOutputs.Contains(TQLXLoggerOutput::loProcessID))
-    RenderPiece(entry.ProcessIDOutput, TPieceFormat::ProcessID, TValue(entry.ProcessID));
-  if (FOutputs.Contains(TQLXLoggerOutput::loThreadID))
-    RenderPiece(entry.ThreadIDOutput, TPieceFormat::ThreadID, TValue(entry.ThreadID));
-  if (FOutputs.Contains(TQLXLoggerOutput::loMemoryUsage))
-    RenderPiece(entry.MemoryUsageOutput, TPieceFormat::MemoryUsage, TValue(entry.MemoryUsage));
-  if (FOutputs.Contains(TQLXLoggerOutput::loLogLevel) && entry.LogLevel != TQLXLoggerLogLevel::All) {
+  if (outputs.Contains(TQLXLoggerOutput::loProcessID))
+    RenderPiece(formats, entry.ProcessIDOutput, TPieceFormat::ProcessID, TValue(entry.ProcessID));
+  if (outputs.Contains(TQLXLoggerOutput::loThreadID))
+    RenderPiece(formats, entry.ThreadIDOutput, TPieceFormat::ThreadID, TValue(entry.ThreadID));
+  if (outputs.Contains(TQLXLoggerOutput::loMemoryUsage))
+    RenderPiece(formats, entry.MemoryUsageOutput, TPieceFormat::MemoryUsage, TValue(entry.MemoryUsage));
+  if (outputs.Contains(TQLXLoggerOutput::loLogLevel) && entry.LogLevel != TQLXLoggerLogLevel::All) {
     const auto ordinal = static_cast<size_t>(entry.LogLevel);
     if (ordinal < kLevels) {
       const TValue& name = LevelValues()[ordinal];
-      if (!shortcuts || (!AppendRememberedPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, &name) &&
-                         !AppendBareTextPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, *name.HeldString(), &name)))
-        RenderPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, name);
+      if (!shortcuts ||
+          (!AppendRememberedPiece(formats, entry.LogLevelOutput, TPieceFormat::LogLevel, &name) &&
+           !AppendBareTextPiece(formats, entry.LogLevelOutput, TPieceFormat::LogLevel, *name.HeldString(), &name)))
+        RenderPiece(formats, entry.LogLevelOutput, TPieceFormat::LogLevel, name);
     } else
-      RenderPiece(entry.LogLevelOutput, TPieceFormat::LogLevel, TValue(ToString(entry.LogLevel)));
+      RenderPiece(formats, entry.LogLevelOutput, TPieceFormat::LogLevel, TValue(ToString(entry.LogLevel)));
   }
 
-  const bool withValues = FOutputs.Contains(TQLXLoggerOutput::loValue);
+  const bool withValues = outputs.Contains(TQLXLoggerOutput::loValue);
   for (size_t i = 0; i < entry.Values.size(); ++i) {
     const TValue& value = entry.Values[i];
-    if (FOutputs.Contains(TQLXLoggerOutput::loName) && i < entry.ValueNames.size() && !entry.ValueNames[i].empty()) {
+    if (outputs.Contains(TQLXLoggerOutput::loName) && i < entry.ValueNames.size() && !entry.ValueNames[i].empty()) {
       const std::string& name = entry.ValueNames[i];
-      if (!shortcuts || !AppendBareTextPiece(entry.NameOutput, TPieceFormat::Name, name))
-        RenderPiece(entry.NameOutput, TPieceFormat::Name, TValue(name));
+      if (!shortcuts || !AppendBareTextPiece(formats, entry.NameOutput, TPieceFormat::Name, name))
+        RenderPiece(formats, entry.NameOutput, TPieceFormat::Name, TValue(name));
     }
-    if (withValues && entry.Format.empty()) RenderValuePiece(entry.ValueOutput, value, shortcuts);
+    if (withValues && entry.Format.empty()) RenderValuePiece(formats, entry.ValueOutput, value, shortcuts);
     // A type's name never changes, so its piece is rendered once per format.
     const TRttiType* type = value.TypeInfo();
-    if (FOutputs.Contains(TQLXLoggerOutput::loType) && type &&
-        !(shortcuts && AppendRememberedPiece(entry.TypeOutput, TPieceFormat::Type, type))) {
+    if (outputs.Contains(TQLXLoggerOutput::loType) && type &&
+        !(shortcuts && AppendRememberedPiece(formats, entry.TypeOutput, TPieceFormat::Type, type))) {
       std::string typeName = value.TypeName();
       if (!typeName.empty() &&
-          !(shortcuts && AppendBareTextPiece(entry.TypeOutput, TPieceFormat::Type, typeName, type)))
-        RenderPiece(entry.TypeOutput, TPieceFormat::Type, TValue(std::move(typeName)));
+          !(shortcuts && AppendBareTextPiece(formats, entry.TypeOutput, TPieceFormat::Type, typeName, type)))
+        RenderPiece(formats, entry.TypeOutput, TPieceFormat::Type, TValue(std::move(typeName)));
     }
   }
   if (withValues && !entry.Format.empty()) {
     entry.ValueOutput.clear();
-    RenderPiece(entry.ValueOutput, TPieceFormat::Value, TValue(ParseOutputFormat(entry.Format, entry.Values)));
+    RenderPiece(formats, entry.ValueOutput, TPieceFormat::Value, TValue(ParseOutputFormat(entry.Format, entry.Values)));
   }
 }
 
-void TQLXCustomLogger::RenderValuePiece(std::string& ATarget, const TValue& AValue, bool AShortcuts) {
+void TQLXCustomLogger::RenderValuePiece(TRenderFormats& AFormats, std::string& ATarget, const TValue& AValue,
+                                        bool AShortcuts) {
   const auto* exception = AValue.IsObject() ? dynamic_cast<const didu::Exception*>(AValue.AsObject()) : nullptr;
-  if (exception) return RenderPiece(ATarget, TPieceFormat::Value, TValue(exception->Message()));
+  if (exception) return RenderPiece(AFormats, ATarget, TPieceFormat::Value, TValue(exception->Message()));
   // A string value is its own text, so it is rendered as it is rather than copied.
   if (const std::string* text = AValue.HeldString(); text && AValue.TypeInfo() == TypeInfoOf<std::string>()) {
-    if (!text->empty() && !(AShortcuts && AppendBareTextPiece(ATarget, TPieceFormat::Value, *text)))
-      RenderPiece(ATarget, TPieceFormat::Value, AValue);
+    if (!text->empty() && !(AShortcuts && AppendBareTextPiece(AFormats, ATarget, TPieceFormat::Value, *text)))
+      RenderPiece(AFormats, ATarget, TPieceFormat::Value, AValue);
     return;
   }
   std::string text = AValue.ToString();
-  if (!text.empty()) RenderPiece(ATarget, TPieceFormat::Value, TValue(std::move(text)));
+  if (!text.empty()) RenderPiece(AFormats, ATarget, TPieceFormat::Value, TValue(std::move(text)));
 }
 
 // ---- Pictures and custom tags: the core logger knows no pictures
@@ -184,17 +206,23 @@ void TQLXCustomLogger::FormatCustomTag(const TValue& AValue, std::string_view AF
 void TQLXCustomLogger::SetOutputFormats(const TQLXLoggerOutputFormats* AValue) { FOutputFormats->Assign(AValue); }
 
 void TQLXCustomLogger::SetTimeStampOutputMode(TQLXLoggerTimeStampOutputMode AValue) {
-  if (AValue == FTimeStampOutputMode) return;
-  FTimeStampOutputMode = AValue;
+  {
+    const std::lock_guard lock(FModeChangeLock);
+    if (AValue == TimeStampOutputMode()) return;
+    // Odd while the mode and its format disagree: nothing of the user's runs meanwhile.
+    FModeChanges.fetch_add(1, std::memory_order_acq_rel);
+    FTimeStampOutputMode.store(AValue, std::memory_order_relaxed);
+    FOutputFormats->SetTimeStampFormat(TimeStampFormatOf(AValue));
+    FModeChanges.fetch_add(1, std::memory_order_release);
+  }
   SaveTime();
-  FOutputFormats->SetTimeStampFormat(TimeStampFormatOf(AValue));
   SaveTimeCall();
 }
 
-// ---- Time bookkeeping
+// ---- Time bookkeeping: the calling thread's
 
 TQLXLoggerTimerMode TQLXCustomLogger::TimeStampTimerMode() const noexcept {
-  switch (FTimeStampOutputMode) {
+  switch (TimeStampOutputMode()) {
     case TQLXLoggerTimeStampOutputMode::tsomMilliseconds:
     case TQLXLoggerTimeStampOutputMode::tsomMillisecondsDelta: return TQLXLoggerTimerMode::lsmMilliseconds;
     case TQLXLoggerTimeStampOutputMode::tsomMicroseconds:
@@ -203,34 +231,56 @@ TQLXLoggerTimerMode TQLXCustomLogger::TimeStampTimerMode() const noexcept {
   }
 }
 
+int64_t& TQLXCustomLogger::TimeCallOf(TLoggerThreadState& AState) const noexcept {
+  const uint64_t starts = FTimerStarts.load(std::memory_order_relaxed);
+  if (AState.TimeCallStarts != starts) {
+    AState.TimeCallStarts = starts;
+    AState.TimeCall = 0;
+  }
+  return AState.TimeCall;
+}
+
 void TQLXCustomLogger::SaveTime() {
-  FTime = GetTimer(false, TimeStampTimerMode(), {});
-  FTime -= FTimeCall;
-  if (IsDeltaMode(FTimeStampOutputMode)) StartTimer();
+  const int64_t time = GetTimer(false, TimeStampTimerMode(), {});
+  {
+    const TThreadStateLease state = ThreadState();
+    state->Time = time - TimeCallOf(*state);
+  }
+  if (IsDeltaMode(TimeStampOutputMode())) StartTimer();
   StartInternalTimer();
 }
 
-void TQLXCustomLogger::SaveTimeCall() { FTimeCall += GetInternalTime(TimeStampTimerMode()); }
+void TQLXCustomLogger::SaveTimeCall() {
+  const int64_t inside = GetInternalTime(TimeStampTimerMode());
+  const TThreadStateLease state = ThreadState();
+  TimeCallOf(*state) += inside;
+}
 
-int64_t TQLXCustomLogger::StopwatchRunTime() noexcept {
-  if (!FStopWatch.FromEntryStamp) return MonotonicNanoseconds() - FStopWatch.StartStamp;
-  if (FStopWatch.StartStamp == 0) return 0;  // the call has made no entry yet
+int64_t TQLXCustomLogger::StopwatchRunTime(const TInternalStopwatch& AStopWatch) noexcept {
+  if (!AStopWatch.FromEntryStamp) return MonotonicNanoseconds() - AStopWatch.StartStamp;
+  if (AStopWatch.StartStamp == 0) return 0;  // the call has made no entry yet
   const int64_t now =
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return std::max<int64_t>(now - FStopWatch.StartStamp, 0);  // the system clock may be set back
+  return std::max<int64_t>(now - AStopWatch.StartStamp, 0);  // the system clock may be set back
 }
 
 int64_t TQLXCustomLogger::GetInternalTime(TQLXLoggerTimerMode AMode) {
-  if (!FStopWatch.Running) return 0;
-  return TicksToTimerUnits(FStopWatch.Elapsed + StopwatchRunTime(), AMode);
+  const TThreadStateLease state = ThreadState();
+  const TInternalStopwatch& stopWatch = state->StopWatch;
+  if (!stopWatch.Running) return 0;
+  return TicksToTimerUnits(stopWatch.Elapsed + StopwatchRunTime(stopWatch), AMode);
 }
 
-void TQLXCustomLogger::StartInternalTimer() { FStopWatch = TInternalStopwatch{0, true, MonotonicNanoseconds()}; }
+void TQLXCustomLogger::StartInternalTimer() {
+  ThreadState()->StopWatch = TInternalStopwatch{0, true, MonotonicNanoseconds()};
+}
 
 void TQLXCustomLogger::StopInternalTimer() {
-  if (!FStopWatch.Running) return;
-  FStopWatch.Elapsed += StopwatchRunTime();
-  FStopWatch.Running = false;
+  const TThreadStateLease state = ThreadState();
+  TInternalStopwatch& stopWatch = state->StopWatch;
+  if (!stopWatch.Running) return;
+  stopWatch.Elapsed += StopwatchRunTime(stopWatch);
+  stopWatch.Running = false;
 }
 
 }  // namespace didu

@@ -5,6 +5,7 @@
 #include <diduzedido/utils/LoggerUtils.h>
 
 #include "core/EntryScratch.h"
+#include "core/LoggerThreadState.h"
 #include "rtl/CaseFolding.h"
 #include "utils/MemoryProbe.h"
 
@@ -50,15 +51,17 @@ void TQLXCustomLogger::FillEntry(TQLXLoggerOutputInformation& AEntry,
   // logger's stopwatch for a level call that read no clock for it.
   const auto now = std::chrono::system_clock::now();
   const int64_t nowNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
-  if (FStopWatch.FromEntryStamp && FStopWatch.StartStamp == 0) FStopWatch.StartStamp = nowNanoseconds;
-  AEntry.TimeStamp = FUtcTimeStamp ? ToUtcDateTime(now) : ToLocalDateTime(now);
+  const TThreadStateLease state = ThreadState();
+  TInternalStopwatch& stopWatch = state->StopWatch;
+  if (stopWatch.FromEntryStamp && stopWatch.StartStamp == 0) stopWatch.StartStamp = nowNanoseconds;
+  AEntry.TimeStamp = UtcTimeStamp() ? ToUtcDateTime(now) : ToLocalDateTime(now);
   AEntry.ProcessID = TQLXLoggerUtils::GetProcessID();
   AEntry.ThreadID = TQLXLoggerUtils::GetThreadID();
   AEntry.MemoryUsage = MemoryUsageAt(nowNanoseconds);
   AEntry.LogLevel = ALogLevel;
-  AEntry.Indent = FIndent;
+  AEntry.Indent = state->Indent;
   AEntry.OutputParameters = AOutputParameters;
-  AEntry.Outputs = FOutputs;
+  AEntry.Outputs = Outputs();
   AEntry.ID = AID;
   AEntry.Host = FIPAddress;
 }

@@ -75,11 +75,9 @@ std::string Fingerprint(TQLXCustomLogger& ALogger) {
   text << ALogger.Active() << ALogger.ExceptionHandling() << static_cast<int>(ALogger.TimeStampOutputMode()) << ' '
        << int{ALogger.Filters().Bits()} << ' ' << int{ALogger.LogLevelFilters().Bits()} << ' '
        << int{ALogger.Outputs().Bits()} << ' ' << ALogger.CustomLogLevel() << '\n';
-  const TQLXLoggerOutputFormats& formats = *ALogger.OutputFormats();
-  for (const std::string* format :
-       {&formats.TimeStampFormat(), &formats.ProcessIDFormat(), &formats.ThreadIDFormat(), &formats.MemoryUsageFormat(),
-        &formats.LogLevelFormat(), &formats.NameFormat(), &formats.ValueFormat(), &formats.TypeFormat()})
-    text << *format << '\n';
+  TQLXLoggerOutputFormats::TTexts formats;
+  ALogger.OutputFormats()->CopyFormats(formats);
+  for (const std::string& format : formats) text << format << '\n';
   for (const auto& handler : ALogger.ManagedOutputHandlers()) {
     text << handler->ClassName() << ' ' << handler->Active() << handler->ApplyOutputParameters() << handler->StripHtml()
          << ' ' << handler->Name();

@@ -2,7 +2,10 @@
 // value (members of objects, records and arrays one by one), renders the entry's pieces
 // through its output formats and hands the record to its handlers and OnOutput.
 //
-// A logger is used from one thread at a time; its handlers serialise their own output.
+// Any number of threads may log through one logger at once, and change its settings while
+// others log: each thread keeps its own indent depth, walk guard and time bookkeeping in
+// the logger, the root counter and the settings are shared atomically, and the handlers
+// serialise their own output. See docs/logger.md, "Threads".
 #pragma once
 
 #include <atomic>
@@ -32,9 +35,14 @@
 namespace didu {
 
 class TQLXCustomLogger;
-// The library's own: the compiled forms of a logger's piece formats.
-class TPieceFormats;
+// The library's own: a logger's state per thread and its dispatch lists.
 enum class TPieceFormat : uint8_t;
+struct TInternalStopwatch;
+struct TRenderFormats;
+struct TLoggerThreadState;
+struct TLateThreadState;
+struct THandlerRegistration;
+struct TDispatchList;
 
 using TQLXLoggerCustomFormatEvent =
     std::function<void(TObject* Sender, const TValue& AValue, std::string_view AFormat, std::string& AResult)>;
@@ -59,7 +67,7 @@ using TQLXLoggerManagedOutputHandlers = std::vector<std::unique_ptr<TQLXLoggerBa
     requires detail::IsStringLike<T>                                                                                   \
   void Level(const T& AText, const TQLXLoggerStringArray& APropertyNames = {},                                         \
              const TQLXLoggerBaseValidationArray& AValidations = {}) {                                                 \
-    const TTextArgument text(FKeptText, FKeptTextLent, detail::TextOf(AText));                                         \
+    const TTextArgument text(KeptText(), detail::TextOf(AText));                                                       \
     Level(text.Value(), APropertyNames, AValidations);                                                                 \
   }                                                                                                                    \
   template <class T>                                                                                                   \
@@ -67,7 +75,7 @@ using TQLXLoggerManagedOutputHandlers = std::vector<std::unique_ptr<TQLXLoggerBa
   void Level(const T& AText, const TQLXLoggerOutputParameters& AOutputParameters,                                      \
              const TQLXLoggerStringArray& APropertyNames = {},                                                         \
              const TQLXLoggerBaseValidationArray& AValidations = {}) {                                                 \
-    const TTextArgument text(FKeptText, FKeptTextLent, detail::TextOf(AText));                                         \
+    const TTextArgument text(KeptText(), detail::TextOf(AText));                                                       \
     Level(text.Value(), AOutputParameters, APropertyNames, AValidations);                                              \
   }                                                                                                                    \
   virtual void Level##Values(const TQLXLoggerValueArray& AValues, const TQLXLoggerOutputParameters& AOutputParameters, \
@@ -88,33 +96,44 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   TQLXCustomLogger(const TQLXCustomLogger&) = delete;
   TQLXCustomLogger& operator=(const TQLXCustomLogger&) = delete;
 
-  // ---- Properties
-  bool Active() const noexcept { return FActive; }
-  void SetActive(bool AValue) noexcept { FActive = AValue; }
-  TQLXLoggerOutputs Outputs() const noexcept { return FOutputs; }
-  void SetOutputs(TQLXLoggerOutputs AValue) noexcept { FOutputs = AValue; }
-  TQLXLoggerFilters Filters() const noexcept { return FFilters; }
-  void SetFilters(TQLXLoggerFilters AValue) noexcept { FFilters = AValue; }
-  TQLXLoggerLogLevelFilters LogLevelFilters() const noexcept { return FLogLevelFilters; }
-  void SetLogLevelFilters(TQLXLoggerLogLevelFilters AValue) noexcept { FLogLevelFilters = AValue; }
+  // ---- Properties. Each may be read and set on any thread while others log; an entry
+  // sees a setting's old or new value, never a mix of the two.
+  bool Active() const noexcept { return FActive.load(std::memory_order_relaxed); }
+  void SetActive(bool AValue) noexcept { FActive.store(AValue, std::memory_order_relaxed); }
+  TQLXLoggerOutputs Outputs() const noexcept { return FOutputs.load(std::memory_order_relaxed); }
+  void SetOutputs(TQLXLoggerOutputs AValue) noexcept { FOutputs.store(AValue, std::memory_order_relaxed); }
+  TQLXLoggerFilters Filters() const noexcept { return FFilters.load(std::memory_order_relaxed); }
+  void SetFilters(TQLXLoggerFilters AValue) noexcept { FFilters.store(AValue, std::memory_order_relaxed); }
+  TQLXLoggerLogLevelFilters LogLevelFilters() const noexcept {
+    return FLogLevelFilters.load(std::memory_order_relaxed);
+  }
+  void SetLogLevelFilters(TQLXLoggerLogLevelFilters AValue) noexcept {
+    FLogLevelFilters.store(AValue, std::memory_order_relaxed);
+  }
   TQLXLoggerOutputFormats* OutputFormats() const noexcept { return FOutputFormats.get(); }
   // Copies the eight formats; the logger keeps its own object. No object raises the
   // assignment error and changes nothing.
   void SetOutputFormats(const TQLXLoggerOutputFormats* AValue);
-  TQLXLoggerTimeStampOutputMode TimeStampOutputMode() const noexcept { return FTimeStampOutputMode; }
+  TQLXLoggerTimeStampOutputMode TimeStampOutputMode() const noexcept {
+    return FTimeStampOutputMode.load(std::memory_order_relaxed);
+  }
   // A new mode replaces the time-stamp format with the mode's own; the same mode again
   // changes nothing.
   void SetTimeStampOutputMode(TQLXLoggerTimeStampOutputMode AValue);
-  bool ExceptionHandling() const noexcept { return FExceptionHandling; }
+  bool ExceptionHandling() const noexcept { return FExceptionHandling.load(std::memory_order_relaxed); }
   void SetExceptionHandling(bool AValue);
-  int32_t CustomLogLevel() const noexcept { return FCustomLogLevel; }
-  void SetCustomLogLevel(int32_t AValue) noexcept { FCustomLogLevel = AValue; }
-  bool UtcTimeStamp() const noexcept { return FUtcTimeStamp; }
-  void SetUtcTimeStamp(bool AValue) noexcept { FUtcTimeStamp = AValue; }
-  int32_t RootID() const noexcept { return FRootID; }
-  void SetRootID(int32_t AValue) noexcept { FRootID = AValue; }
-  int32_t IndentDepth() const noexcept { return FIndent; }
+  int32_t CustomLogLevel() const noexcept { return FCustomLogLevel.load(std::memory_order_relaxed); }
+  void SetCustomLogLevel(int32_t AValue) noexcept { FCustomLogLevel.store(AValue, std::memory_order_relaxed); }
+  bool UtcTimeStamp() const noexcept { return FUtcTimeStamp.load(std::memory_order_relaxed); }
+  void SetUtcTimeStamp(bool AValue) noexcept { FUtcTimeStamp.store(AValue, std::memory_order_relaxed); }
+  // The ID the next top-level entry takes, whichever thread makes it.
+  int32_t RootID() const noexcept { return FRootID.load(std::memory_order_relaxed); }
+  void SetRootID(int32_t AValue) noexcept { FRootID.store(AValue, std::memory_order_relaxed); }
+  // The calling thread's indent depth.
+  int32_t IndentDepth() const;
 
+  // The lists as registered; read them on a thread that no other thread registers or
+  // unregisters handlers against meanwhile.
   const TQLXLoggerOutputHandlers& OutputHandlers() const noexcept { return FOutputHandlers; }
   const TQLXLoggerManagedOutputHandlers& ManagedOutputHandlers() const noexcept { return FManagedOutputHandlers; }
 
@@ -274,20 +293,18 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // The index of AName in APropertyNames compared in upper case, or -1.
   static int FindPropertyName(const TQLXLoggerStringArray& APropertyNames, std::string_view AName);
 
-  // The class names of the objects being walked, outermost first.
-  std::vector<std::string> FPropList;
+  // The class names of the objects the calling thread is walking, outermost first.
+  std::vector<std::string>& PropList() const;
 
  private:
-  struct TInternalStopwatch {
-    int64_t Elapsed = 0;
-    bool Running = false;
-    int64_t StartStamp = 0;
-    // Started by a level call that reads no clock of its own: StartStamp is the system
-    // clock's reading (nanoseconds since the epoch) for the call's first entry, 0 until then.
-    bool FromEntryStamp = false;
-  };
-  // Nanoseconds the stopwatch has run since its start.
-  int64_t StopwatchRunTime() noexcept;
+  class TThreadStateLease;
+  // The calling thread's state in this logger (core/LoggerThreadState.h).
+  TThreadStateLease ThreadState() const;
+  // The value a text argument is held in, lent to one call at a time on the calling thread;
+  // nullptr once the thread's storage is gone.
+  static detail::TKeptText* KeptText() noexcept;
+  // Nanoseconds the calling thread's stopwatch has run since its start.
+  static int64_t StopwatchRunTime(const TInternalStopwatch& AStopWatch) noexcept;
 
   void FormatCustomTag(const TValue& AValue, std::string_view AFormat, std::string& AResult) override;
   // The entry points' common work: gate, time bookkeeping, ID, the value or format, counter.
@@ -309,22 +326,25 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
                  const std::string& AID, TQLXLoggerLogLevel ALogLevel);
   // Renders the record's pieces and hands it to the handlers.
   void RenderAndDispatch(TQLXLoggerOutputInformation& AEntry);
+  // The calling thread's reading of the formats, taken again if they changed since.
+  TRenderFormats& CurrentFormats(TLoggerThreadState& AState) const;
   // Appends one piece to ATarget: the piece's format with AValue as its only value.
-  void RenderPiece(std::string& ATarget, TPieceFormat APiece, const TValue& AValue);
+  void RenderPiece(TRenderFormats& AFormats, std::string& ATarget, TPieceFormat APiece, const TValue& AValue);
   // The shortcuts to RenderPiece, for a logger whose class keeps the built-in format language.
   // Appends a string value's piece when the piece's format is one bare "%s" tag between
   // literals, which gives the same text as RenderPiece without making a value; answers false
   // and appends nothing otherwise. The piece of a text that AKey (when given) always stands
   // for is remembered, for AppendRememberedPiece.
-  bool AppendBareTextPiece(std::string& ATarget, TPieceFormat APiece, std::string_view AText,
-                           const void* AKey = nullptr);
+  static bool AppendBareTextPiece(TRenderFormats& AFormats, std::string& ATarget, TPieceFormat APiece,
+                                  std::string_view AText, const void* AKey = nullptr);
   // Appends the piece AppendBareTextPiece rendered last for AKey, while the format is unchanged.
-  bool AppendRememberedPiece(std::string& ATarget, TPieceFormat APiece, const void* AKey);
+  static bool AppendRememberedPiece(TRenderFormats& AFormats, std::string& ATarget, TPieceFormat APiece,
+                                    const void* AKey);
   // The same for the time stamp's date and time, when its format is one date-time tag.
-  bool AppendDateTimePiece(std::string& ATarget, TDateTime AMoment);
+  static bool AppendDateTimePiece(TRenderFormats& AFormats, std::string& ATarget, TDateTime AMoment);
   // Appends the value piece of one value: its text rendered through the value format, by a
   // shortcut when AShortcuts allows.
-  void RenderValuePiece(std::string& ATarget, const TValue& AValue, bool AShortcuts);
+  void RenderValuePiece(TRenderFormats& AFormats, std::string& ATarget, const TValue& AValue, bool AShortcuts);
   // Whether this logger's class replaced ParseOutputFormat; if not, pieces are rendered
   // straight into the record instead of through a returned string.
   bool ReplacesFormatLanguage() const noexcept;
@@ -334,66 +354,84 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // Whether this logger's class replaced any of the five time hooks.
   bool ReplacesTimeHooks() const noexcept;
   TQLXLoggerTimerMode TimeStampTimerMode() const noexcept;
+  // The calling thread's sum of time inside calls, begun anew since the logger's timer started.
+  int64_t& TimeCallOf(TLoggerThreadState& AState) const noexcept;
   // The time bookkeeping around one level call: BeginCallTime before its entries (answering
   // whether it ran SaveTime), EndCallTime with that answer after them.
-  bool BeginCallTime();
+  bool BeginCallTime(TLoggerThreadState& AState);
   void EndCallTime(bool ATimed);
-  void AdvanceRootID();
-  // Held for one level call: when the call fails (leaves before Completed) it puts the indent
-  // depth back as it was (the walk unwinds itself), and uses the call's ID up if any of its
-  // entries reached an output, so that no later entry repeats it.
+  // Held for one top-level call: takes the call's ID from the shared counter, whose next call
+  // on any thread takes the next one. When the call fails (leaves before Completed) it puts
+  // the thread's indent depth back as it was (the walk unwinds itself), and gives the ID back
+  // unless one of its entries reached an output or another call took an ID since.
   class TLevelCallGuard {
    public:
-    explicit TLevelCallGuard(TQLXCustomLogger& ALogger) noexcept;
+    TLevelCallGuard(TQLXCustomLogger& ALogger, TLoggerThreadState& AState);
     ~TLevelCallGuard();
     TLevelCallGuard(const TLevelCallGuard&) = delete;
     TLevelCallGuard& operator=(const TLevelCallGuard&) = delete;
+    const std::string& ID() const noexcept { return FIDText; }
+    // The call has made its entries: the ID is used up. At the top of the counter's range,
+    // where the counter stays, raises the overflow error.
+    void UseID();
     void Completed() noexcept { FCompleted = true; }
 
    private:
     TQLXCustomLogger& FLogger;
+    TLoggerThreadState& FState;
+    int32_t FID;
+    std::string FIDText;
     int32_t FIndent;
     uint64_t FDispatchedEntries;
+    bool FIDUsed = false;
     bool FCompleted = false;
   };
-  // Dispatch's bookkeeping around one entry.
-  void BeginDispatch(TQLXLoggerOutputHandlers& ASnapshot);
-  void EndDispatch() noexcept;
-  bool IsStillRegistered(TQLXLoggerBaseOutputHandler* AHandler) const noexcept;
-  // Frees a managed handler now, or once the running dispatch is over.
+  // Dispatch: the calling thread's list of handlers, and one call into a handler.
+  const TDispatchList& CurrentHandlers(TLoggerThreadState& AState) const;
+  class THandlerCall;
+  void EndDispatch(TLoggerThreadState& AState) const noexcept;
+  bool IsStillRegistered(TQLXLoggerBaseOutputHandler* AHandler) const;
+  // Publishes the lists as they are now, for dispatches to come; answers the registrations
+  // of handlers no longer in them. Called with FHandlersLock held.
+  std::vector<std::shared_ptr<const THandlerRegistration>> PublishHandlers();
+  // Returns once no thread but the calling one (which may be inside one of them, logging)
+  // is calling the handlers of ARemoved.
+  void AwaitCallsEnded(const std::vector<std::shared_ptr<const THandlerRegistration>>& ARemoved) const;
+  // Frees a managed handler now, or once the calling thread's dispatch is over.
   void ReleaseManagedOutputHandler(std::unique_ptr<TQLXLoggerBaseOutputHandler> AHandler);
-  void ReleaseAllManagedOutputHandlers();
+  // Unregisters every managed handler that AMatches, first to last, flushing and freeing it.
+  void UnregisterManagedWhere(const std::function<bool(const TQLXLoggerBaseOutputHandler*)>& AMatches);
+  // Calls AVisit for each registered and managed handler, as in a dispatch.
+  template <class F>
+  void ForEachHandler(F&& AVisit);
 
-  std::string FIPAddress;
-  int64_t FTime = 0;
-  int64_t FTimeCall = 0;
-  TInternalStopwatch FStopWatch;
-  int32_t FIndent = 0;
-  uint32_t FMemoryUsage = 0;
-  int32_t FRootID = 0;
+  // ---- Shared by every thread
+  const std::string FIPAddress;
+  const uint64_t FSerial;
+  std::shared_ptr<TLateThreadState> FLateThreadState;
+  std::atomic<uint32_t> FMemoryUsage{0};
+  std::atomic<int32_t> FRootID{0};
+  std::atomic<bool> FActive{true};
+  std::atomic<TQLXLoggerOutputs> FOutputs;
+  std::unique_ptr<TQLXLoggerOutputFormats> FOutputFormats;
+  std::atomic<TQLXLoggerFilters> FFilters;
+  std::atomic<TQLXLoggerTimeStampOutputMode> FTimeStampOutputMode{TQLXLoggerTimeStampOutputMode::tsomDateTime};
+  // The time-stamp mode and its format change together: odd while they do, so that a
+  // thread reading the formats takes both before or both after.
+  std::atomic<uint32_t> FModeChanges{0};
+  std::mutex FModeChangeLock;
+  std::atomic<uint64_t> FTimerStarts{0};
+  std::atomic<TQLXLoggerLogLevelFilters> FLogLevelFilters;
+  std::atomic<bool> FExceptionHandling{false};
+  std::atomic<int32_t> FCustomLogLevel{0};
+  std::atomic<bool> FUtcTimeStamp{false};
+  // The handler lists change under FHandlersLock; each change publishes a new dispatch list
+  // and advances the version, by which a dispatch learns that its list is out of date.
+  mutable std::mutex FHandlersLock;
   TQLXLoggerOutputHandlers FOutputHandlers;
   TQLXLoggerManagedOutputHandlers FManagedOutputHandlers;
-  // Dispatch may run handlers that change the lists: each dispatch walks a copy of them
-  // taken when it began (one buffer per nesting level, kept for reuse), and managed
-  // handlers unregistered meanwhile are freed only once the outermost dispatch is over.
-  int FDispatchDepth = 0;
-  uint64_t FHandlerListVersion = 0;
-  uint64_t FDispatchedEntries = 0;
-  std::deque<TQLXLoggerOutputHandlers> FDispatchSnapshots;
-  TQLXLoggerManagedOutputHandlers FRetiredOutputHandlers;
-  bool FActive = true;
-  TQLXLoggerOutputs FOutputs;
-  std::unique_ptr<TQLXLoggerOutputFormats> FOutputFormats;
-  std::unique_ptr<TPieceFormats> FPieceFormats;
-  TQLXLoggerFilters FFilters;
-  TQLXLoggerTimeStampOutputMode FTimeStampOutputMode = TQLXLoggerTimeStampOutputMode::tsomDateTime;
-  TQLXLoggerLogLevelFilters FLogLevelFilters;
-  bool FExceptionHandling = false;
-  int32_t FCustomLogLevel = 0;
-  bool FUtcTimeStamp = false;
-  // The value a text argument is held in; lent to one call at a time.
-  TValue FKeptText;
-  bool FKeptTextLent = false;
+  std::shared_ptr<const TDispatchList> FDispatchList;
+  std::atomic<uint64_t> FHandlerListVersion{1};
 };
 
 #undef DIDU_DECLARE_LEVEL_ENTRY_POINTS

@@ -2,13 +2,20 @@
 // entry with, in the tag language.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include <diduzedido/rtl/Classes.h>
 
 namespace didu {
 
+// A format may be changed on one thread while others render entries with it: every
+// reading and every change takes the object's lock, so a reader sees a format whole,
+// before or after the change.
 class TQLXLoggerOutputFormats : public TPersistent {
  public:
   // The defaults: "[{%dt}]", "[{%s}]" for the IDs and the level, "[Memory usage: {%bt}]",
@@ -20,37 +27,40 @@ class TQLXLoggerOutputFormats : public TPersistent {
 
   // Differs after every change of a format (a fresh number from a process-wide count), so
   // that a compiled form of a format can tell it is still current without comparing texts.
-  uint64_t Generation() const noexcept { return FGeneration; }
+  uint64_t Generation() const noexcept { return FGeneration.load(std::memory_order_acquire); }
 
-  const std::string& TimeStampFormat() const noexcept { return FTimeStampFormat; }
-  void SetTimeStampFormat(const std::string& AValue) { Change(FTimeStampFormat, AValue); }
-  const std::string& TypeFormat() const noexcept { return FTypeFormat; }
-  void SetTypeFormat(const std::string& AValue) { Change(FTypeFormat, AValue); }
-  const std::string& ValueFormat() const noexcept { return FValueFormat; }
-  void SetValueFormat(const std::string& AValue) { Change(FValueFormat, AValue); }
-  const std::string& LogLevelFormat() const noexcept { return FLogLevelFormat; }
-  void SetLogLevelFormat(const std::string& AValue) { Change(FLogLevelFormat, AValue); }
-  const std::string& NameFormat() const noexcept { return FNameFormat; }
-  void SetNameFormat(const std::string& AValue) { Change(FNameFormat, AValue); }
-  const std::string& ThreadIDFormat() const noexcept { return FThreadIDFormat; }
-  void SetThreadIDFormat(const std::string& AValue) { Change(FThreadIDFormat, AValue); }
-  const std::string& ProcessIDFormat() const noexcept { return FProcessIDFormat; }
-  void SetProcessIDFormat(const std::string& AValue) { Change(FProcessIDFormat, AValue); }
-  const std::string& MemoryUsageFormat() const noexcept { return FMemoryUsageFormat; }
-  void SetMemoryUsageFormat(const std::string& AValue) { Change(FMemoryUsageFormat, AValue); }
+  // The eight formats in the order they are published (time stamp, process ID, thread ID,
+  // memory usage, level, name, value, type) as one reading; answers their generation.
+  static constexpr size_t Count = 8;
+  using TTexts = std::array<std::string, Count>;
+  uint64_t CopyFormats(TTexts& ATexts) const;
+
+  std::string TimeStampFormat() const { return Get(kTimeStamp); }
+  void SetTimeStampFormat(const std::string& AValue) { Change(kTimeStamp, AValue); }
+  std::string TypeFormat() const { return Get(kType); }
+  void SetTypeFormat(const std::string& AValue) { Change(kType, AValue); }
+  std::string ValueFormat() const { return Get(kValue); }
+  void SetValueFormat(const std::string& AValue) { Change(kValue, AValue); }
+  std::string LogLevelFormat() const { return Get(kLogLevel); }
+  void SetLogLevelFormat(const std::string& AValue) { Change(kLogLevel, AValue); }
+  std::string NameFormat() const { return Get(kName); }
+  void SetNameFormat(const std::string& AValue) { Change(kName, AValue); }
+  std::string ThreadIDFormat() const { return Get(kThreadID); }
+  void SetThreadIDFormat(const std::string& AValue) { Change(kThreadID, AValue); }
+  std::string ProcessIDFormat() const { return Get(kProcessID); }
+  void SetProcessIDFormat(const std::string& AValue) { Change(kProcessID, AValue); }
+  std::string MemoryUsageFormat() const { return Get(kMemoryUsage); }
+  void SetMemoryUsageFormat(const std::string& AValue) { Change(kMemoryUsage, AValue); }
 
  private:
-  void Change(std::string& AFormat, const std::string& AValue);
+  enum : size_t { kTimeStamp, kProcessID, kThreadID, kMemoryUsage, kLogLevel, kName, kValue, kType };
 
-  uint64_t FGeneration;
-  std::string FTimeStampFormat;
-  std::string FTypeFormat;
-  std::string FValueFormat;
-  std::string FLogLevelFormat;
-  std::string FNameFormat;
-  std::string FThreadIDFormat;
-  std::string FProcessIDFormat;
-  std::string FMemoryUsageFormat;
+  std::string Get(size_t AIndex) const;
+  void Change(size_t AIndex, const std::string& AValue);
+
+  mutable std::mutex FLock;
+  std::atomic<uint64_t> FGeneration;
+  TTexts FFormats;
 };
 
 }  // namespace didu

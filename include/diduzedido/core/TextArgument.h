@@ -1,5 +1,5 @@
 // A text passed straight to a level entry point ("Debug(\"...\")", a std::string, a view). It
-// becomes a string value like any other, held in a value that its logger keeps from one call
+// becomes a string value like any other, held in a value that its thread keeps from one call
 // to the next, so that the call costs no heap copy of the text: the value's buffer is reused.
 #pragma once
 
@@ -24,24 +24,31 @@ std::string_view TextOf(const T& AText) noexcept requires IsStringLike<T> {
     return std::string_view(AText);
 }
 
+// The value a thread's text arguments are held in, lent to one call at a time.
+struct TKeptText {
+  TValue Value;
+  bool Lent = false;
+};
+
 }  // namespace detail
 
 class TTextArgument {
  public:
-  // Makes AKept a string value holding AText, unless a call under way has it lent already (a
-  // handler that logs through the same logger) or the text is long: then a value of its own.
-  TTextArgument(TValue& AKept, bool& AKeptLent, std::string_view AText) {
-    if (AKeptLent || AText.size() > kKeptTextLimit) {
+  // Makes AKept's value a string value holding AText, unless a call under way has it lent
+  // already (a handler that logs), the text is long or there is no AKept (the thread's storage
+  // is gone): then a value of its own.
+  TTextArgument(detail::TKeptText* AKept, std::string_view AText) {
+    if (!AKept || AKept->Lent || AText.size() > kKeptTextLimit) {
       FOwn.AssignText(AText);
       return;
     }
-    AKept.AssignText(AText);
-    FValue = &AKept;
-    FKeptLent = &AKeptLent;
-    AKeptLent = true;
+    AKept->Value.AssignText(AText);
+    FValue = &AKept->Value;
+    FKept = AKept;
+    AKept->Lent = true;
   }
   ~TTextArgument() {
-    if (FKeptLent) *FKeptLent = false;
+    if (FKept) FKept->Lent = false;
   }
   TTextArgument(const TTextArgument&) = delete;
   TTextArgument& operator=(const TTextArgument&) = delete;
@@ -54,7 +61,7 @@ class TTextArgument {
 
   TValue FOwn;
   const TValue* FValue = &FOwn;
-  bool* FKeptLent = nullptr;
+  detail::TKeptText* FKept = nullptr;
 };
 
 }  // namespace didu

@@ -1,0 +1,68 @@
+#include "core/LoggerThreadState.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "rtl/ThreadLocalSlot.h"
+
+namespace didu {
+
+namespace {
+
+struct TThreadStateEntry {
+  uint64_t Serial;
+  std::weak_ptr<TLateThreadState> Life;
+  std::unique_ptr<TLoggerThreadState> State;
+};
+
+// A thread's states, one per logger it has logged through.
+struct TThreadStates {
+  std::vector<TThreadStateEntry> Entries;
+
+  ~TThreadStates() {
+    detail::tLastLoggerSerial = 0;
+    detail::tLastThreadState = nullptr;
+  }
+  // Frees the states of loggers destroyed since, so that a long-lived thread does not keep
+  // one for every logger it ever used.
+  void ForgetDestroyedLoggers() {
+    std::erase_if(Entries, [](const TThreadStateEntry& AEntry) { return AEntry.Life.expired(); });
+  }
+};
+
+using TThreadStatesSlot = TThreadLocalSlot<TThreadStates>;
+
+}  // namespace
+
+uint64_t detail::NewLoggerSerial() noexcept {
+  static std::atomic<uint64_t> serials{0};
+  return serials.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+TLoggerThreadState* detail::ThreadStateOf(uint64_t ASerial, const std::shared_ptr<TLateThreadState>& ALife) {
+  TThreadStates* states = TThreadStatesSlot::Get();
+  if (!states) return nullptr;
+  auto found = std::find_if(states->Entries.begin(), states->Entries.end(),
+                            [ASerial](const TThreadStateEntry& AEntry) { return AEntry.Serial == ASerial; });
+  TLoggerThreadState* state = nullptr;
+  if (found != states->Entries.end()) {
+    state = found->State.get();
+  } else {
+    states->ForgetDestroyedLoggers();
+    state = states->Entries.emplace_back(ASerial, ALife, std::make_unique<TLoggerThreadState>()).State.get();
+  }
+  tLastLoggerSerial = ASerial;
+  tLastThreadState = state;
+  return state;
+}
+
+void detail::ForgetThreadState(uint64_t ASerial) noexcept {
+  if (tLastLoggerSerial == ASerial) {
+    tLastLoggerSerial = 0;
+    tLastThreadState = nullptr;
+  }
+  if (TThreadStates* states = TThreadStatesSlot::Get())
+    std::erase_if(states->Entries, [ASerial](const TThreadStateEntry& AEntry) { return AEntry.Serial == ASerial; });
+}
+
+}  // namespace didu
