@@ -81,7 +81,7 @@ const TDispatchList& TQLXCustomLogger::CurrentHandlers(TLoggerThreadState& AStat
 
 void TQLXCustomLogger::EndDispatch(TLoggerThreadState& AState) const noexcept {
   if (--AState.DispatchDepth > 0) return;
-  AState.OutgrownHandlers.clear();
+  if (!AState.OutgrownHandlers.empty()) AState.OutgrownHandlers.clear();
   if (AState.RetiredHandlers.empty()) return;
   // Frees what was unregistered during the dispatch, first to last.
   TQLXLoggerManagedOutputHandlers retired = std::move(AState.RetiredHandlers);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "rtl/ThreadLocalSlot.h"
-
 namespace didu {
 
 namespace {
@@ -19,10 +17,7 @@ struct TThreadStateEntry {
 struct TThreadStates {
   std::vector<TThreadStateEntry> Entries;
 
-  ~TThreadStates() {
-    detail::tLastLoggerSerial = 0;
-    detail::tLastThreadState = nullptr;
-  }
+  ~TThreadStates() { detail::tLastThreadState = {}; }
   // Frees the states of loggers destroyed since, so that a long-lived thread does not keep
   // one for every logger it ever used.
   void ForgetDestroyedLoggers() {
@@ -51,16 +46,12 @@ TLoggerThreadState* detail::ThreadStateOf(uint64_t ASerial, const std::shared_pt
     states->ForgetDestroyedLoggers();
     state = states->Entries.emplace_back(ASerial, ALife, std::make_unique<TLoggerThreadState>()).State.get();
   }
-  tLastLoggerSerial = ASerial;
-  tLastThreadState = state;
+  tLastThreadState = {ASerial, state};
   return state;
 }
 
 void detail::ForgetThreadState(uint64_t ASerial) noexcept {
-  if (tLastLoggerSerial == ASerial) {
-    tLastLoggerSerial = 0;
-    tLastThreadState = nullptr;
-  }
+  if (tLastThreadState.Serial == ASerial) tLastThreadState = {};
   if (TThreadStates* states = TThreadStatesSlot::Get())
     std::erase_if(states->Entries, [ASerial](const TThreadStateEntry& AEntry) { return AEntry.Serial == ASerial; });
 }

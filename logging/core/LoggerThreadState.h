@@ -15,6 +15,7 @@
 
 #include "core/DispatchList.h"
 #include "core/PieceFormats.h"
+#include "rtl/ThreadLocalSlot.h"
 
 namespace didu {
 
@@ -101,13 +102,17 @@ uint64_t NewLoggerSerial() noexcept;
 
 // The last state looked up on this thread, so that a thread logging through one logger
 // finds its state with one comparison.
-inline thread_local constinit uint64_t tLastLoggerSerial = 0;
-inline thread_local constinit TLoggerThreadState* tLastThreadState = nullptr;
+struct TLastThreadState {
+  uint64_t Serial = 0;
+  TLoggerThreadState* State = nullptr;
+};
+DIDU_ENTRY_PATH_TLS inline thread_local constinit TLastThreadState tLastThreadState;
 }  // namespace detail
 
 inline TQLXCustomLogger::TThreadStateLease TQLXCustomLogger::ThreadState() const {
-  if (detail::tLastLoggerSerial == FSerial) [[likely]]
-    return TThreadStateLease(*detail::tLastThreadState);
+  const detail::TLastThreadState& last = detail::tLastThreadState;
+  if (last.Serial == FSerial) [[likely]]
+    return TThreadStateLease(*last.State);
   if (TLoggerThreadState* state = detail::ThreadStateOf(FSerial, FLateThreadState)) return TThreadStateLease(*state);
   return TThreadStateLease(*FLateThreadState);
 }

@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <utility>
 
+// Thread-locals read on every entry. In a shared library the default model reaches them
+// through a call into the dynamic linker; the initial-exec model reads them at a fixed offset,
+// at the price of a few bytes of the static TLS space a library loaded by dlopen draws from.
+#define DIDU_ENTRY_PATH_TLS [[gnu::tls_model("initial-exec")]]
+
 namespace didu {
 
 template <class T>
@@ -42,8 +47,8 @@ class TThreadLocalSlot {
   }
 
   // Trivially destructible, so they keep their values until the thread's storage is freed.
-  static inline thread_local constinit T* tObject = nullptr;
-  static inline thread_local constinit TState tState = TState::Unmade;
+  DIDU_ENTRY_PATH_TLS static inline thread_local constinit T* tObject = nullptr;
+  DIDU_ENTRY_PATH_TLS static inline thread_local constinit TState tState = TState::Unmade;
   static inline thread_local TOwner tOwner;
 };
 
