@@ -10,14 +10,20 @@
 #include <vector>
 
 #include <diduzedido/handlers/BaseOutputHandler.h>
+#include <diduzedido/rtl/SyncObjs.h>
 
 namespace didu {
 
-struct THandlerRegistration {
-  explicit THandlerRegistration(TQLXLoggerBaseOutputHandler* AHandler) noexcept : Handler(AHandler) {}
+// A forked child goes on with the forking thread alone: the calls other threads of the
+// parent were making never end there, so the child counts only the forking thread's.
+struct THandlerRegistration : private detail::TForkRenewable {
+  explicit THandlerRegistration(TQLXLoggerBaseOutputHandler* AHandler) : Handler(AHandler) {}
 
   TQLXLoggerBaseOutputHandler* const Handler;
   mutable std::atomic<uint32_t> Calls{0};
+
+ private:
+  void RenewInChild() noexcept override;
 };
 
 // Registered handlers first, then managed ones, each in the order of registration.

@@ -50,6 +50,20 @@ TLoggerThreadState* detail::ThreadStateOf(uint64_t ASerial, const std::shared_pt
   return state;
 }
 
+uint32_t detail::CallsOfThisThread(const THandlerRegistration* ARegistration) noexcept {
+  const TThreadStates* states = TThreadStatesSlot::Peek();
+  if (!states) return 0;
+  uint32_t calls = 0;
+  for (const TThreadStateEntry& entry : states->Entries)
+    calls += static_cast<uint32_t>(
+        std::count(entry.State->HandlerCalls.begin(), entry.State->HandlerCalls.end(), ARegistration));
+  return calls;
+}
+
+void THandlerRegistration::RenewInChild() noexcept {
+  Calls.store(detail::CallsOfThisThread(this), std::memory_order_relaxed);
+}
+
 void detail::ForgetThreadState(uint64_t ASerial) noexcept {
   if (tLastThreadState.Serial == ASerial) tLastThreadState = {};
   if (TThreadStates* states = TThreadStatesSlot::Get())

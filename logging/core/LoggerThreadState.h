@@ -71,7 +71,7 @@ struct TLoggerThreadState {
 // of the user's, a static destructor or an atexit handler that logs. They share it, one
 // level call at a time.
 struct TLateThreadState {
-  std::recursive_mutex Lock;
+  TCriticalSection Lock;
   TLoggerThreadState State;
 };
 
@@ -87,7 +87,7 @@ class TQLXCustomLogger::TThreadStateLease {
 
  private:
   TLoggerThreadState* FState;
-  std::unique_lock<std::recursive_mutex> FLock;
+  std::unique_lock<TCriticalSection> FLock;
 };
 
 namespace detail {
@@ -97,6 +97,8 @@ namespace detail {
 TLoggerThreadState* ThreadStateOf(uint64_t ASerial, const std::shared_ptr<TLateThreadState>& ALife);
 // Frees the calling thread's state for the logger with ASerial (its destructor's thread).
 void ForgetThreadState(uint64_t ASerial) noexcept;
+// How many calls into ARegistration's handler the calling thread is making; takes no lock.
+uint32_t CallsOfThisThread(const THandlerRegistration* ARegistration) noexcept;
 // A number no other logger of the process has had.
 uint64_t NewLoggerSerial() noexcept;
 

@@ -18,6 +18,9 @@ namespace didu {
 template <class T>
 class TThreadLocalSlot {
  public:
+  // The calling thread's object if it has one; makes none.
+  static T* Peek() noexcept { return tState == TState::Alive ? tObject : nullptr; }
+
   // The calling thread's object, or nullptr once it has been destroyed.
   static T* Get() {
     if (tState == TState::Alive) [[likely]]

@@ -90,6 +90,29 @@ TEST(ForkedChild, LogsThroughAHandlerThatAnotherParentThreadWasWritingTo) {
   EXPECT_EQ(codes, std::vector<int>{0});
 }
 
+// The parent's writer never leaves the handler in the child, so unregistering there must not
+// wait for it.
+TEST(ForkedChild, UnregistersAHandlerThatAnotherParentThreadWasInside) {
+  THoldingHandler handler;
+  TQLXCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  logger.RegisterOutputHandler(&handler);
+  std::thread writer([&] { logger.Debug("hold"); });
+  handler.Inside.Wait();
+
+  const std::vector<int> codes = RunForkedChildren(1, [&](int) {
+    alarm(kChildTimeoutSeconds);
+    logger.Debug("child");
+    const bool logged = handler.Values.back() == "[Value: child]";
+    logger.UnregisterOutputHandler(&handler);
+    logger.Debug("after");
+    return logged && handler.Values.back() == "[Value: child]";
+  });
+  handler.Release.Open();
+  writer.join();
+  EXPECT_EQ(codes, std::vector<int>{0});
+}
+
 TEST_F(LoggerTest, AChildsEntriesCarryItsOwnIdentityAndGoOnWithTheIds) {
   FLogger.Debug(1);
   FLogger.LogMemoryUsage();

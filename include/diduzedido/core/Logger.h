@@ -419,7 +419,7 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // The time-stamp mode and its format change together: odd while they do, so that a
   // thread reading the formats takes both before or both after.
   std::atomic<uint32_t> FModeChanges{0};
-  std::mutex FModeChangeLock;
+  TCriticalSection FModeChangeLock;
   std::atomic<uint64_t> FTimerStarts{0};
   std::atomic<TQLXLoggerLogLevelFilters> FLogLevelFilters;
   std::atomic<bool> FExceptionHandling{false};
@@ -427,7 +427,7 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   std::atomic<bool> FUtcTimeStamp{false};
   // The handler lists change under FHandlersLock; each change publishes a new dispatch list
   // and advances the version, by which a dispatch learns that its list is out of date.
-  mutable std::mutex FHandlersLock;
+  mutable TCriticalSection FHandlersLock;
   TQLXLoggerOutputHandlers FOutputHandlers;
   TQLXLoggerManagedOutputHandlers FManagedOutputHandlers;
   std::shared_ptr<const TDispatchList> FDispatchList;

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include <diduzedido/rtl/Classes.h>
+#include <diduzedido/rtl/SyncObjs.h>
 
 namespace didu {
 
@@ -58,7 +58,7 @@ class TQLXLoggerOutputFormats : public TPersistent {
   std::string Get(size_t AIndex) const;
   void Change(size_t AIndex, const std::string& AValue);
 
-  mutable std::mutex FLock;
+  mutable TCriticalSection FLock;
   std::atomic<uint64_t> FGeneration;
   TTexts FFormats;
 };
