@@ -83,9 +83,13 @@ void TQLXCustomLogger::EndDispatch(TLoggerThreadState& AState) const noexcept {
   if (--AState.DispatchDepth > 0) return;
   if (!AState.OutgrownHandlers.empty()) AState.OutgrownHandlers.clear();
   if (AState.RetiredHandlers.empty()) return;
-  // Frees what was unregistered during the dispatch, first to last.
+  // Frees what was unregistered during the dispatch, first to last, once other threads'
+  // calls into it are over.
   TQLXLoggerManagedOutputHandlers retired = std::move(AState.RetiredHandlers);
   AState.RetiredHandlers.clear();
+  const auto registrations = std::move(AState.RetiredRegistrations);
+  AState.RetiredRegistrations.clear();
+  AwaitCallsEnded(registrations);
   for (auto& handler : retired) handler.reset();
 }
 
@@ -117,29 +121,18 @@ std::vector<std::shared_ptr<const THandlerRegistration>> TQLXCustomLogger::Publi
   return previous;
 }
 
-void TQLXCustomLogger::AwaitCallsEnded(const std::vector<std::shared_ptr<const THandlerRegistration>>& ARemoved) const {
-  if (ARemoved.empty()) return;
-  const TThreadStateLease state = ThreadState();
+void TQLXCustomLogger::AwaitCallsEnded(
+    const std::vector<std::shared_ptr<const THandlerRegistration>>& ARemoved) const noexcept {
   for (const auto& registration : ARemoved) {
-    const auto own =
-        static_cast<uint32_t>(std::count(state->HandlerCalls.begin(), state->HandlerCalls.end(), registration.get()));
     // Calls into a handler are short and unregistering is rare: waiting by polling keeps the
     // dispatch free of any wake-up.
-    for (int polls = 0; registration->Calls.load(std::memory_order_seq_cst) > own; ++polls) {
+    for (int polls = 0; registration->Calls.load(std::memory_order_seq_cst) > 0; ++polls) {
       if (polls < 64)
         std::this_thread::yield();
       else
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   }
-}
-
-void TQLXCustomLogger::ReleaseManagedOutputHandler(std::unique_ptr<TQLXLoggerBaseOutputHandler> AHandler) {
-  const TThreadStateLease state = ThreadState();
-  if (state->DispatchDepth > 0)
-    state->RetiredHandlers.push_back(std::move(AHandler));
-  else
-    AHandler.reset();
 }
 
 void TQLXCustomLogger::UnregisterManagedWhere(const std::function<bool(const TQLXLoggerBaseOutputHandler*)>& AMatches) {
@@ -153,8 +146,17 @@ void TQLXCustomLogger::UnregisterManagedWhere(const std::function<bool(const TQL
     std::erase(FManagedOutputHandlers, nullptr);
     removed = PublishHandlers();
   }
+  const TThreadStateLease state = ThreadState();
+  if (state->DispatchDepth > 0) {
+    // Inside a dispatch of this thread (a handler or OnOutput that unregisters) waiting could
+    // hold the thread up for good: another thread's call may be waiting for a handler's lock
+    // this thread holds. The handlers are freed when the dispatch is over.
+    for (auto& registration : removed) state->RetiredRegistrations.push_back(std::move(registration));
+    for (auto& handler : unregistered) state->RetiredHandlers.push_back(std::move(handler));
+    return;
+  }
   AwaitCallsEnded(removed);
-  for (auto& handler : unregistered) ReleaseManagedOutputHandler(std::move(handler));  // first to last
+  for (auto& handler : unregistered) handler.reset();  // first to last
 }
 
 template <class F>
@@ -238,7 +240,9 @@ void TQLXCustomLogger::UnregisterOutputHandlers(std::span<TQLXLoggerBaseOutputHa
     if (unregistered.empty()) return;
     removed = PublishHandlers();
   }
-  AwaitCallsEnded(removed);
+  // Inside a dispatch of this thread the calls under way are not waited for (see
+  // UnregisterManagedWhere); the dispatch itself calls the handler no more.
+  if (ThreadState()->DispatchDepth == 0) AwaitCallsEnded(removed);
   // What an asynchronous handler accepted is written before the caller takes it back.
   for (TQLXLoggerBaseOutputHandler* handler : unregistered) handler->Flush();
 }

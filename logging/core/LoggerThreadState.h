@@ -63,8 +63,10 @@ struct TLoggerThreadState {
   int DispatchDepth = 0;
   // Entries the handlers and OnOutput took on this thread: a failed call compares it.
   uint64_t DispatchedEntries = 0;
-  // Managed handlers unregistered during a dispatch on this thread, freed once it is over.
+  // Managed handlers unregistered during a dispatch on this thread, freed once it is over
+  // and other threads' calls into them (counted in their registrations) have ended.
   TQLXLoggerManagedOutputHandlers RetiredHandlers;
+  std::vector<std::shared_ptr<const THandlerRegistration>> RetiredRegistrations;
 };
 
 // The state kept for callers whose thread-local storage is gone: a thread_local destructor

@@ -181,6 +181,36 @@ TEST(SharedLoggerHandlers, AHandlerThatUnregistersItselfDoesNotWaitForItself) {
   EXPECT_EQ(leaving.Calls, 1);
 }
 
+// A managed handler that unregisters itself while another thread keeps logging into it: the
+// other thread's calls may be waiting for the handler's lock, which the unregistering call
+// holds, so nothing may wait for them there; the handler is freed once they are over.
+TEST(SharedLoggerHandlers, AManagedHandlerLeavingFromItsOwnCallIsFreedAfterOtherThreadsCalls) {
+  class TLeavingOnCue : public TQLXLoggerBaseOutputHandler {
+   public:
+    explicit TLeavingOnCue(TQLXCustomLogger& ALogger) : FLogger(ALogger) {}
+
+   protected:
+    void LogOutput(const TQLXLoggerOutputInformation& AEntry) override {
+      if (AEntry.ValueOutput == "[Value: leave]") FLogger.UnregisterOutputHandler(this);
+    }
+
+   private:
+    TQLXCustomLogger& FLogger;
+  };
+  TQLXCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  logger.RegisterManagedOutputHandler(std::make_unique<TLeavingOnCue>(logger));
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    while (!stop) logger.Debug("busy");
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  logger.Debug("leave");
+  stop = true;
+  other.join();
+  EXPECT_TRUE(logger.ManagedOutputHandlers().empty());
+}
+
 // A thread_local object of the user's made before the thread's first entry is destroyed after
 // the library's per-thread storage: its destructor still logs, through the state the logger
 // keeps for such late callers.

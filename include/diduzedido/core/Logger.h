@@ -394,11 +394,8 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // Publishes the lists as they are now, for dispatches to come; answers the registrations
   // of handlers no longer in them. Called with FHandlersLock held.
   std::vector<std::shared_ptr<const THandlerRegistration>> PublishHandlers();
-  // Returns once no thread but the calling one (which may be inside one of them, logging)
-  // is calling the handlers of ARemoved.
-  void AwaitCallsEnded(const std::vector<std::shared_ptr<const THandlerRegistration>>& ARemoved) const;
-  // Frees a managed handler now, or once the calling thread's dispatch is over.
-  void ReleaseManagedOutputHandler(std::unique_ptr<TQLXLoggerBaseOutputHandler> AHandler);
+  // Returns once no thread is calling the handlers of ARemoved.
+  void AwaitCallsEnded(const std::vector<std::shared_ptr<const THandlerRegistration>>& ARemoved) const noexcept;
   // Unregisters every managed handler that AMatches, first to last, flushing and freeing it.
   void UnregisterManagedWhere(const std::function<bool(const TQLXLoggerBaseOutputHandler*)>& AMatches);
   // Calls AVisit for each registered and managed handler, as in a dispatch.
@@ -410,8 +407,10 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   const uint64_t FSerial;
   std::shared_ptr<TLateThreadState> FLateThreadState;
   std::atomic<uint32_t> FMemoryUsage{0};
-  std::atomic<int32_t> FRootID{0};
-  std::atomic<bool> FActive{true};
+  // Written by every top-level entry: on a cache line of its own, so that the settings every
+  // entry reads stay in each core's cache while other threads take IDs.
+  alignas(64) std::atomic<int32_t> FRootID{0};
+  alignas(64) std::atomic<bool> FActive{true};
   std::atomic<TQLXLoggerOutputs> FOutputs;
   std::unique_ptr<TQLXLoggerOutputFormats> FOutputFormats;
   std::atomic<TQLXLoggerFilters> FFilters;
