@@ -17,10 +17,18 @@ namespace didu::bench {
 // The value of a plain entry: 60 characters.
 inline const std::string kText(60, 'x');
 
+inline constexpr size_t kLineRoom = 512;
+
 // Builds the line a text handler writes, into a reused buffer.
 class TMemoryLineHandler : public TQLXLoggerBaseOutputHandler {
  public:
-  TMemoryLineHandler() { SetStripHtml(true); }
+  // Room for any line from the start: the buffers then never move, and two handlers written
+  // by two threads never share a cache line through buffers that happen to be neighbours.
+  TMemoryLineHandler() {
+    SetStripHtml(true);
+    Line.reserve(kLineRoom);
+    FAssembled.reserve(kLineRoom);
+  }
   std::string Line;
   int64_t Entries = 0;
 

@@ -44,6 +44,11 @@ def throughput(threads):
     return names, lambda r: per_second(r, names[0]) / per_second(r, names[1])
 
 
+def scaling(benchmark, handlers):
+    names = [f"{benchmark}<{handlers}>/real_time/threads:{threads}" for threads in (2, 1)]
+    return names, lambda r: per_second(r, names[0]) / per_second(r, names[1])
+
+
 def quotient(numerator, denominator, divisor=1):
     return [numerator, denominator], lambda r: ns(r, numerator) / divisor / ns(r, denominator)
 
@@ -89,6 +94,14 @@ def figures():
         ("9. text-file throughput, 8 threads: asynchronous / synchronous", throughput(8), ">= 10"),
         ("9. allocations per asynchronous text-file entry",
          (["BM_AsynchronousTextFileEntry"], lambda r: r["BM_AsynchronousTextFileEntry"]["allocs/entry"]), "(shown)"),
+        ("10. one logger, text file handler per thread: 2 threads / 1 thread",
+         scaling("BM_SharedLoggerThroughput", "TFileHandlers"), ">= 1.6"),
+        ("10. a logger per thread, text file handler each: 2 threads / 1 thread (the ceiling)",
+         scaling("BM_OwnLoggerThroughput", "TFileHandlers"), "(shown)"),
+        ("10. one logger, in-memory line per thread: 2 threads / 1 thread",
+         scaling("BM_SharedLoggerThroughput", "TMemoryHandlers"), ">= 1.6"),
+        ("10. a logger per thread, in-memory line each: 2 threads / 1 thread (the ceiling)",
+         scaling("BM_OwnLoggerThroughput", "TMemoryHandlers"), "(shown)"),
     ]
 
 

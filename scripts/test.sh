@@ -30,7 +30,7 @@ stage() {
 unit() {
   scripts/quick-test.sh -DDIDU_BUILD_BENCH=ON -DDIDU_UNITY_TESTS=ON
   echo "-- benchmarks still build and run (figures: scripts/bench.sh)"
-  build/bench/didu_bench --benchmark_min_time=0.01 --benchmark_filter='Entry|Object|Bare|Handler|/bytes:1024$' >/dev/null
+  build/bench/didu_bench --benchmark_min_time=0.01 --benchmark_filter='Entry|Object|Bare|Handler|LoggerThroughput|/bytes:1024$' >/dev/null
 }
 
 # Most of a test file's compile time is the templates it shares with its neighbours, so the
@@ -52,7 +52,7 @@ asan() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure --timeout 600 -j"$jobs" \
-      -E '^(SharedHandlerTest|ConcurrentProcessesTest)\.|^DebugOutputChannel\.ChildrenForkedWhileThreadsLogCanLogThemselves$'
+      -E '^(SharedHandlerTest|ConcurrentProcessesTest)\.|^SharedLoggerTest\.EightThreads|^DebugOutputChannel\.ChildrenForkedWhileThreadsLogCanLogThemselves$'
 }
 
 tsan() {

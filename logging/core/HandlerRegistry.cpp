@@ -2,7 +2,6 @@
 // lock: each walks a published list and counts itself into a registration for the time it
 // calls the registration's handler, so that unregistering can wait for such calls to end.
 #include <algorithm>
-#include <thread>
 
 #include <diduzedido/core/Logger.h>
 #include <diduzedido/rtl/Exceptions.h>
@@ -19,30 +18,32 @@ class TQLXCustomLogger::THandlerCall {
  public:
   THandlerCall(const TQLXCustomLogger& ALogger, TLoggerThreadState& AState, const THandlerRegistration& ARegistration,
                uint64_t AListVersion)
-      : FState(AState), FRegistration(ARegistration) {
-    FRegistration.Calls.fetch_add(1, std::memory_order_seq_cst);
-    if (ALogger.FHandlerListVersion.load(std::memory_order_seq_cst) != AListVersion &&
-        !ALogger.IsStillRegistered(FRegistration.Handler)) {
-      FRegistration.Calls.fetch_sub(1, std::memory_order_release);
-      return;
+      : FState(AState), FRegistration(&ARegistration) {
+    FRegistration->Enter();
+    if (ALogger.FHandlerListVersion.load(std::memory_order_seq_cst) != AListVersion) {
+      const THandlerRegistration* current = ALogger.EnterCurrentRegistration(ARegistration);
+      if (current != FRegistration) {
+        FRegistration->Leave();
+        FRegistration = current;
+      }
+      if (!FRegistration) return;
     }
-    FState.HandlerCalls.push_back(&FRegistration);
-    FEntered = true;
+    FState.HandlerCalls.push_back(FRegistration);
   }
   ~THandlerCall() {
-    if (!FEntered) return;
+    if (!FRegistration) return;
     FState.HandlerCalls.pop_back();
-    FRegistration.Calls.fetch_sub(1, std::memory_order_release);
+    FRegistration->Leave();
   }
   THandlerCall(const THandlerCall&) = delete;
   THandlerCall& operator=(const THandlerCall&) = delete;
 
-  bool Entered() const noexcept { return FEntered; }
+  // The handler to call, or nullptr when it is no longer registered.
+  TQLXLoggerBaseOutputHandler* Handler() const noexcept { return FRegistration ? FRegistration->Handler : nullptr; }
 
  private:
   TLoggerThreadState& FState;
-  const THandlerRegistration& FRegistration;
-  bool FEntered = false;
+  const THandlerRegistration* FRegistration;
 };
 
 void TQLXCustomLogger::LogOutputInformation(const TQLXLoggerOutputInformation& AOutputInformation) {
@@ -60,7 +61,7 @@ void TQLXCustomLogger::LogOutputInformation(const TQLXLoggerOutputInformation& A
     const THandlerCall call(*this, *state, *registration, version);
     // Only a handler that took the entry uses its ID up: one whose gate refused it, or
     // whose writing failed, leaves nothing written.
-    if (call.Entered() && registration->Handler->Log(AOutputInformation)) ++state->DispatchedEntries;
+    if (call.Handler() && call.Handler()->Log(AOutputInformation)) ++state->DispatchedEntries;
   }
   if (OnOutput) {
     OnOutput(this, AOutputInformation);
@@ -93,11 +94,17 @@ void TQLXCustomLogger::EndDispatch(TLoggerThreadState& AState) const noexcept {
   for (auto& handler : retired) handler.reset();
 }
 
-bool TQLXCustomLogger::IsStillRegistered(TQLXLoggerBaseOutputHandler* AHandler) const {
+const THandlerRegistration* TQLXCustomLogger::EnterCurrentRegistration(
+    const THandlerRegistration& ARegistration) const {
   const std::lock_guard lock(FHandlersLock);
-  if (std::find(FOutputHandlers.begin(), FOutputHandlers.end(), AHandler) != FOutputHandlers.end()) return true;
-  return std::any_of(FManagedOutputHandlers.begin(), FManagedOutputHandlers.end(),
-                     [&](const auto& AOwned) { return AOwned.get() == AHandler; });
+  const THandlerRegistration* reRegistered = nullptr;
+  for (const auto& registration : FDispatchList->Registrations) {
+    if (registration.get() == &ARegistration) return &ARegistration;
+    if (!reRegistered && registration->Handler == ARegistration.Handler) reRegistered = registration.get();
+  }
+  // Counted before the lock is let go, so that no unregistering can miss it.
+  if (reRegistered) reRegistered->Enter();
+  return reRegistered;
 }
 
 std::vector<std::shared_ptr<const THandlerRegistration>> TQLXCustomLogger::PublishHandlers() {
@@ -123,16 +130,7 @@ std::vector<std::shared_ptr<const THandlerRegistration>> TQLXCustomLogger::Publi
 
 void TQLXCustomLogger::AwaitCallsEnded(
     const std::vector<std::shared_ptr<const THandlerRegistration>>& ARemoved) const noexcept {
-  for (const auto& registration : ARemoved) {
-    // Calls into a handler are short and unregistering is rare: waiting by polling keeps the
-    // dispatch free of any wake-up.
-    for (int polls = 0; registration->Calls.load(std::memory_order_seq_cst) > 0; ++polls) {
-      if (polls < 64)
-        std::this_thread::yield();
-      else
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-  }
+  for (const auto& registration : ARemoved) registration->AwaitCallsEnded();
 }
 
 void TQLXCustomLogger::UnregisterManagedWhere(const std::function<bool(const TQLXLoggerBaseOutputHandler*)>& AMatches) {
@@ -172,7 +170,7 @@ void TQLXCustomLogger::ForEachHandler(F&& AVisit) {
   } end{*this, *state};
   for (const auto& registration : handlers.Registrations) {
     const THandlerCall call(*this, *state, *registration, version);
-    if (call.Entered()) AVisit(*registration->Handler);
+    if (call.Handler()) AVisit(*call.Handler());
   }
 }
 

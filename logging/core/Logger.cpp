@@ -114,15 +114,14 @@ bool TQLXCustomLogger::PassesGate(TQLXLoggerLogLevel ALogLevel) const noexcept {
   return Active() && LogLevelFilters().Contains(ALogLevel);
 }
 
-// The counter stays at the top of its range, where UseID raises the overflow error.
+// Past the top of its range every call takes the top, where UseID raises the overflow error.
 TQLXCustomLogger::TLevelCallGuard::TLevelCallGuard(TQLXCustomLogger& ALogger, TLoggerThreadState& AState)
     : FLogger(ALogger),
       FState(AState),
-      FID(ALogger.FRootID.load(std::memory_order_relaxed)),
+      FTaken(ALogger.FRootID.fetch_add(1, std::memory_order_relaxed)),
+      FID(FTaken < INT32_MAX ? static_cast<int32_t>(FTaken) : INT32_MAX),
       FIndent(AState.Indent),
       FDispatchedEntries(AState.DispatchedEntries) {
-  while (!ALogger.FRootID.compare_exchange_weak(FID, FID == INT32_MAX ? FID : FID + 1, std::memory_order_relaxed)) {
-  }
   FIDText = std::to_string(FID);
 }
 
@@ -134,10 +133,10 @@ void TQLXCustomLogger::TLevelCallGuard::UseID() {
 TQLXCustomLogger::TLevelCallGuard::~TLevelCallGuard() {
   if (FCompleted) return;
   FState.Indent = FIndent;
-  if (FIDUsed || FState.DispatchedEntries != FDispatchedEntries || FID == INT32_MAX) return;
+  if (FIDUsed || FState.DispatchedEntries != FDispatchedEntries) return;
   // Given back only while no other call has taken the next one; otherwise the ID stays unused.
-  int32_t next = FID + 1;
-  FLogger.FRootID.compare_exchange_strong(next, FID, std::memory_order_relaxed);
+  int64_t next = FTaken + 1;
+  FLogger.FRootID.compare_exchange_strong(next, FTaken, std::memory_order_relaxed);
 }
 
 // Untimed, the call still restarts the thread's stopwatch, as SaveTime would, from the

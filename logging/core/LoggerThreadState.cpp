@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
 
 namespace didu {
 
@@ -60,8 +63,37 @@ uint32_t detail::CallsOfThisThread(const THandlerRegistration* ARegistration) no
   return calls;
 }
 
+namespace {
+// The shard of a registration's count a thread's calls go to: threads take them in turn.
+DIDU_ENTRY_PATH_TLS thread_local constinit size_t tCallShard = SIZE_MAX;
+}  // namespace
+
+THandlerRegistration::TShard& THandlerRegistration::ThisThreadsShard() const noexcept {
+  if (tCallShard == SIZE_MAX) [[unlikely]] {
+    static std::atomic<size_t> threads{0};
+    tCallShard = threads.fetch_add(1, std::memory_order_relaxed) % kShards;
+  }
+  return FShards[tCallShard];
+}
+
+// A shard found empty once after the list changed holds no call that began before: a call
+// that begins later finds the new list and no longer counts here for long.
+void THandlerRegistration::AwaitCallsEnded() const noexcept {
+  for (const TShard& shard : FShards) {
+    // Calls into a handler are short and unregistering is rare: waiting by polling keeps the
+    // dispatch free of any wake-up.
+    for (int polls = 0; shard.Calls.load(std::memory_order_seq_cst) != 0; ++polls) {
+      if (polls < 64)
+        std::this_thread::yield();
+      else
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+}
+
 void THandlerRegistration::RenewInChild() noexcept {
-  Calls.store(detail::CallsOfThisThread(this), std::memory_order_relaxed);
+  for (TShard& shard : FShards) shard.Calls.store(0, std::memory_order_relaxed);
+  ThisThreadsShard().Calls.store(detail::CallsOfThisThread(this), std::memory_order_relaxed);
 }
 
 void detail::ForgetThreadState(uint64_t ASerial) noexcept {

@@ -41,7 +41,7 @@ struct TInternalStopwatch;
 struct TRenderFormats;
 struct TLoggerThreadState;
 struct TLateThreadState;
-struct THandlerRegistration;
+class THandlerRegistration;
 struct TDispatchList;
 
 using TQLXLoggerCustomFormatEvent =
@@ -127,7 +127,10 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   bool UtcTimeStamp() const noexcept { return FUtcTimeStamp.load(std::memory_order_relaxed); }
   void SetUtcTimeStamp(bool AValue) noexcept { FUtcTimeStamp.store(AValue, std::memory_order_relaxed); }
   // The ID the next top-level entry takes, whichever thread makes it.
-  int32_t RootID() const noexcept { return FRootID.load(std::memory_order_relaxed); }
+  int32_t RootID() const noexcept {
+    const int64_t next = FRootID.load(std::memory_order_relaxed);
+    return next < INT32_MAX ? static_cast<int32_t>(next) : INT32_MAX;
+  }
   void SetRootID(int32_t AValue) noexcept { FRootID.store(AValue, std::memory_order_relaxed); }
   // The calling thread's indent depth.
   int32_t IndentDepth() const;
@@ -379,6 +382,7 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
    private:
     TQLXCustomLogger& FLogger;
     TLoggerThreadState& FState;
+    int64_t FTaken;  // what the counter held: FID unless past the top of the range
     int32_t FID;
     std::string FIDText;
     int32_t FIndent;
@@ -390,7 +394,10 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   const TDispatchList& CurrentHandlers(TLoggerThreadState& AState) const;
   class THandlerCall;
   void EndDispatch(TLoggerThreadState& AState) const noexcept;
-  bool IsStillRegistered(TQLXLoggerBaseOutputHandler* AHandler) const;
+  // ARegistration while it is still published; else the registration the same handler got
+  // by being registered again (another object at the same address may have been), counted
+  // for a call; nullptr when the handler is no longer registered.
+  const THandlerRegistration* EnterCurrentRegistration(const THandlerRegistration& ARegistration) const;
   // Publishes the lists as they are now, for dispatches to come; answers the registrations
   // of handlers no longer in them. Called with FHandlersLock held.
   std::vector<std::shared_ptr<const THandlerRegistration>> PublishHandlers();
@@ -409,7 +416,9 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   std::atomic<uint32_t> FMemoryUsage{0};
   // Written by every top-level entry: on a cache line of its own, so that the settings every
   // entry reads stay in each core's cache while other threads take IDs.
-  alignas(64) std::atomic<int32_t> FRootID{0};
+  // Counted in 64 bits so that a call takes its ID with one addition: past the top of the
+  // int32 range every call stands at its top.
+  alignas(64) std::atomic<int64_t> FRootID{0};
   alignas(64) std::atomic<bool> FActive{true};
   std::atomic<TQLXLoggerOutputs> FOutputs;
   std::unique_ptr<TQLXLoggerOutputFormats> FOutputFormats;

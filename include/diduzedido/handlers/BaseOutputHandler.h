@@ -151,8 +151,11 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   TCriticalSection& CriticalSection() const noexcept { return FCriticalSection; }
 
  private:
-  mutable TCriticalSection FCriticalSection;
-  std::atomic<bool> FActive{true};
+  // The gate's switches, read by every entry of every thread, and the lock, written by the
+  // thread writing an entry, on cache lines apart: threads whose entries this handler
+  // refuses then never wait for the line the writing thread holds.
+  alignas(64) mutable TCriticalSection FCriticalSection;
+  alignas(64) std::atomic<bool> FActive{true};
   std::string FName;
   std::atomic<bool> FApplyOutputParameters{true};
   std::atomic<TQLXLoggerLogLevelFilters> FLogLevelFilters{AllLogLevels};
