@@ -20,7 +20,7 @@ namespace didu {
 // them do twice per handler and entry. A forked child goes on with the forking thread alone:
 // the calls other threads of the parent were making never end there, so the child counts
 // only the forking thread's.
-class THandlerRegistration : private detail::TForkRenewable {
+class THandlerRegistration final : private detail::TForkRenewable {
  public:
   explicit THandlerRegistration(TQLXLoggerBaseOutputHandler* AHandler) : Handler(AHandler) {}
 

@@ -46,23 +46,48 @@ class TQLXCustomLogger::THandlerCall {
   const THandlerRegistration* FRegistration;
 };
 
+// A dispatch on the calling thread, from its first handler to OnOutput.
+class TQLXCustomLogger::TDispatchScope {
+ public:
+  TDispatchScope(const TQLXCustomLogger& ALogger, TLoggerThreadState& AState) noexcept
+      : FLogger(ALogger), FState(AState) {
+    ++FState.DispatchDepth;
+  }
+  ~TDispatchScope() { FLogger.EndDispatch(FState); }
+  TDispatchScope(const TDispatchScope&) = delete;
+  TDispatchScope& operator=(const TDispatchScope&) = delete;
+
+ private:
+  const TQLXCustomLogger& FLogger;
+  TLoggerThreadState& FState;
+};
+
+template <class F>
+void TQLXCustomLogger::ForEachHandler(TLoggerThreadState& AState, F&& AVisit) {
+  const TDispatchList& handlers = CurrentHandlers(AState);
+  const uint64_t version = AState.HandlersVersion;
+  for (const auto& registration : handlers.Registrations) {
+    const THandlerCall call(*this, AState, *registration, version);
+    if (call.Handler()) AVisit(*call.Handler());
+  }
+}
+
+template <class F>
+void TQLXCustomLogger::VisitHandlers(F&& AVisit) {
+  const TThreadStateLease state = ThreadState();
+  const TDispatchScope dispatch(*this, *state);
+  ForEachHandler(*state, AVisit);
+}
+
 void TQLXCustomLogger::LogOutputInformation(const TQLXLoggerOutputInformation& AOutputInformation) {
   // Handlers get the record read-only, so it needs no copy.
   const TThreadStateLease state = ThreadState();
-  const TDispatchList& handlers = CurrentHandlers(*state);
-  const uint64_t version = state->HandlersVersion;
-  ++state->DispatchDepth;
-  struct TEnd {
-    const TQLXCustomLogger& Logger;
-    TLoggerThreadState& State;
-    ~TEnd() { Logger.EndDispatch(State); }
-  } end{*this, *state};
-  for (const auto& registration : handlers.Registrations) {
-    const THandlerCall call(*this, *state, *registration, version);
-    // Only a handler that took the entry uses its ID up: one whose gate refused it, or
-    // whose writing failed, leaves nothing written.
-    if (call.Handler() && call.Handler()->Log(AOutputInformation)) ++state->DispatchedEntries;
-  }
+  const TDispatchScope dispatch(*this, *state);
+  // Only a handler that took the entry uses its ID up: one whose gate refused it, or whose
+  // writing failed, leaves nothing written.
+  ForEachHandler(*state, [&](TQLXLoggerBaseOutputHandler& AHandler) {
+    if (AHandler.Log(AOutputInformation)) ++state->DispatchedEntries;
+  });
   if (OnOutput) {
     OnOutput(this, AOutputInformation);
     ++state->DispatchedEntries;
@@ -157,23 +182,6 @@ void TQLXCustomLogger::UnregisterManagedWhere(const std::function<bool(const TQL
   for (auto& handler : unregistered) handler.reset();  // first to last
 }
 
-template <class F>
-void TQLXCustomLogger::ForEachHandler(F&& AVisit) {
-  const TThreadStateLease state = ThreadState();
-  const TDispatchList& handlers = CurrentHandlers(*state);
-  const uint64_t version = state->HandlersVersion;
-  ++state->DispatchDepth;
-  struct TEnd {
-    const TQLXCustomLogger& Logger;
-    TLoggerThreadState& State;
-    ~TEnd() { Logger.EndDispatch(State); }
-  } end{*this, *state};
-  for (const auto& registration : handlers.Registrations) {
-    const THandlerCall call(*this, *state, *registration, version);
-    if (call.Handler()) AVisit(*call.Handler());
-  }
-}
-
 void TQLXCustomLogger::RegisterOutputHandler(TQLXLoggerBaseOutputHandler* AOutputHandler) {
   if (!AOutputHandler) throw EArgumentNilException("RegisterOutputHandler needs a handler");
   const std::lock_guard lock(FHandlersLock);
@@ -256,16 +264,16 @@ void TQLXCustomLogger::UnregisterAllOutputHandlers() {
 }
 
 void TQLXCustomLogger::ActivateAllOutputHandlers() {
-  ForEachHandler([](TQLXLoggerBaseOutputHandler& AHandler) { AHandler.SetActive(true); });
+  VisitHandlers([](TQLXLoggerBaseOutputHandler& AHandler) { AHandler.SetActive(true); });
 }
 
 void TQLXCustomLogger::DeactivateAllOutputHandlers() {
-  ForEachHandler([](TQLXLoggerBaseOutputHandler& AHandler) { AHandler.SetActive(false); });
+  VisitHandlers([](TQLXLoggerBaseOutputHandler& AHandler) { AHandler.SetActive(false); });
 }
 
 void TQLXCustomLogger::Clear() {
   SetRootID(0);
-  ForEachHandler([](TQLXLoggerBaseOutputHandler& AHandler) { AHandler.Clear(); });
+  VisitHandlers([](TQLXLoggerBaseOutputHandler& AHandler) { AHandler.Clear(); });
 }
 
 }  // namespace didu

@@ -47,7 +47,8 @@ TLoggerThreadState* detail::ThreadStateOf(uint64_t ASerial, const std::shared_pt
     state = found->State.get();
   } else {
     states->ForgetDestroyedLoggers();
-    state = states->Entries.emplace_back(ASerial, ALife, std::make_unique<TLoggerThreadState>()).State.get();
+    state = states->Entries.emplace_back(TThreadStateEntry{ASerial, ALife, std::make_unique<TLoggerThreadState>()})
+                .State.get();
   }
   tLastThreadState = {ASerial, state};
   return state;

@@ -405,9 +405,13 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   void AwaitCallsEnded(const std::vector<std::shared_ptr<const THandlerRegistration>>& ARemoved) const noexcept;
   // Unregisters every managed handler that AMatches, first to last, flushing and freeing it.
   void UnregisterManagedWhere(const std::function<bool(const TQLXLoggerBaseOutputHandler*)>& AMatches);
-  // Calls AVisit for each registered and managed handler, as in a dispatch.
+  // Calls AVisit for each registered and managed handler, as in a dispatch; VisitHandlers
+  // is a dispatch of its own.
+  class TDispatchScope;
   template <class F>
-  void ForEachHandler(F&& AVisit);
+  void ForEachHandler(TLoggerThreadState& AState, F&& AVisit);
+  template <class F>
+  void VisitHandlers(F&& AVisit);
 
   // ---- Shared by every thread
   const std::string FIPAddress;
