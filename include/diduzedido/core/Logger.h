@@ -374,8 +374,8 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
     TLevelCallGuard(const TLevelCallGuard&) = delete;
     TLevelCallGuard& operator=(const TLevelCallGuard&) = delete;
     const std::string& ID() const noexcept { return FIDText; }
-    // The call has made its entries: the ID is used up. At the top of the counter's range,
-    // where the counter stays, raises the overflow error.
+    // The call has made its entries: the ID is used up. At the top of the int32 range, where
+    // every later call stands too, raises the overflow error.
     void UseID();
     void Completed() noexcept { FCompleted = true; }
 
