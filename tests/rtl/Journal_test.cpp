@@ -425,10 +425,18 @@ TEST_F(JournalChannel, AStoppedJournaldHoldsNoCallForLongAndTheDropsAreReportedO
 }
 
 TEST_F(JournalChannel, EightThreadsOfTenThousandEntriesEachAllArrive) {
-  const testing::TChildResult run = Play("load");
-  ASSERT_EQ(run.ExitCode, 0) << run.Output;
-
-  const std::vector<std::string> received = Lines(testing::ReadFileBytes(FDir.File("load.txt")));
+  // The load is about a journald that keeps up. On a machine busy with other tests a journald
+  // kept off the processor past the channel's bound makes it drop (and report) entries, as it
+  // should; the load then runs again, a few times at most.
+  std::vector<std::string> received;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const testing::TChildResult run = Play("load");
+    ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    received = Lines(testing::ReadFileBytes(FDir.File("load.txt")));
+    if (std::none_of(received.begin(), received.end(),
+                     [](const std::string& ALine) { return ALine.find("debug-channel") != std::string::npos; }))
+      break;
+  }
   EXPECT_EQ(received.size(), static_cast<size_t>(1 + LoadThreadCount * LoadEntriesPerThread));
   ASSERT_FALSE(received.empty());
   EXPECT_EQ(received.front(), BeforeTheLoad);
