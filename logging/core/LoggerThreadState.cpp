@@ -99,7 +99,7 @@ void THandlerRegistration::RenewInChild() noexcept {
 
 void detail::ForgetThreadState(uint64_t ASerial) noexcept {
   if (tLastThreadState.Serial == ASerial) tLastThreadState = {};
-  if (TThreadStates* states = TThreadStatesSlot::Get())
+  if (TThreadStates* states = TThreadStatesSlot::Peek())
     std::erase_if(states->Entries, [ASerial](const TThreadStateEntry& AEntry) { return AEntry.Serial == ASerial; });
 }
 

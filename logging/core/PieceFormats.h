@@ -50,7 +50,7 @@ class TPieceFormats {
   struct TSlot {
     std::unique_ptr<const TCompiledFormat> Compiled;
     uint64_t Generation = 0;  // a generation in which Compiled was known current
-    uint32_t Renders = 0;     // renders of this piece under way on the logger's thread
+    uint32_t Renders = 0;     // renders of this piece under way on the thread that owns these formats
     // The last render remembered, for a key (AppendRemembered) or for the moments a time
     // stamp's text holds for.
     const void* RememberedKey = nullptr;

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <diduzedido/DIDUzedidoCore.h>
-
-#include "core/LoggerFixture.h"
 
 namespace didu {
 namespace {
