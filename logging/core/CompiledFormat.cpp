@@ -16,8 +16,12 @@ namespace {
 bool Contains(std::string_view AText, std::string_view APart) { return AText.find(APart) != std::string_view::npos; }
 
 // The first row of the dispatch table whose letters the upper-cased tag text contains.
-// Plain containment: literal letters around the directive count too.
+// Plain containment: literal letters around the directive count too. The source-location
+// tags come first and match only as a whole, so no other tag changes its rule.
 TTagRule RuleFor(std::string_view AUpper) {
+  if (AUpper == "@FILE") return TTagRule::SourceFile;
+  if (AUpper == "@LINE") return TTagRule::SourceLine;
+  if (AUpper == "@FUNCTION") return TTagRule::SourceFunction;
   if (Contains(AUpper, "HEX") || Contains(AUpper, "BIN")) return TTagRule::DigitDump;
   if (Contains(AUpper, "ST") || Contains(AUpper, "PIC")) return TTagRule::StreamText;
   if (Contains(AUpper, "BT")) return TTagRule::ByteSize;

@@ -27,8 +27,15 @@ enum class TTagRule : uint8_t {
   Pointer,     // "P"
   String,      // "S"
   Unsigned,    // "U"
-  Custom       // none of the above
+  Custom,      // none of the above
+  // Tested before all of the above, on the whole tag text: where the entry's call was made.
+  // These take no value.
+  SourceFile,      // "@file"
+  SourceLine,      // "@line"
+  SourceFunction,  // "@function"
 };
+
+constexpr bool IsSourceLocationRule(TTagRule ARule) noexcept { return ARule >= TTagRule::SourceFile; }
 
 // Tags whose text is a single directive ("%s", "%d", "%u", in either case) render without
 // the general formatting routine; the result is the same.

@@ -25,10 +25,10 @@ std::string_view DefaultTimerFormat(TQLXLoggerTimerMode AMode) {
 }  // namespace
 
 void TQLXCustomLogger::LogDiagnostic(bool ALogResult, std::string_view AFormat, std::string_view ADefaultFormat,
-                                     const TQLXLoggerValueArray& AValues) {
+                                     const TQLXLoggerValueArray& AValues, const TSourceLocation& ALocation) {
   if (!ALogResult || !PassesGate(TQLXLoggerLogLevel::All)) return;
   const TThreadStateLease state = ThreadState();
-  TLevelCallGuard call(*this, *state);
+  TLevelCallGuard call(*this, *state, ALocation);
   LogInternalFormat(AFormat.empty() ? ADefaultFormat : AFormat, AValues, TQLXLoggerLogLevel::All,
                     TQLXLoggerOutputParameters::Default(), {}, call.ID());
   call.UseID();
@@ -46,62 +46,75 @@ void TQLXCustomLogger::StartTimer() {
 
 bool TQLXCustomLogger::IsTimerRunning() const { return TQLXLoggerUtils::IsTimerRunning(); }
 
-int64_t TQLXCustomLogger::GetTimer(bool ALogResult, TQLXLoggerTimerMode AMode, std::string_view AFormat) {
+int64_t TQLXCustomLogger::GetTimer(bool ALogResult, TQLXLoggerTimerMode AMode, std::string_view AFormat,
+                                   const TSourceLocation& ALocation) {
   const int64_t value = TQLXLoggerUtils::GetTimer(AMode);
   // Every entry reads the timer without logging it: that path must not build a value array.
-  if (ALogResult) LogDiagnostic(true, AFormat, DefaultTimerFormat(AMode), {TValue(value)});
+  if (ALogResult) LogDiagnostic(true, AFormat, DefaultTimerFormat(AMode), {TValue(value)}, ALocation);
   return value;
 }
 
-int64_t TQLXCustomLogger::StopTimer(bool ALogResult, TQLXLoggerTimerMode AMode, std::string_view AFormat) {
+int64_t TQLXCustomLogger::StopTimer(bool ALogResult, TQLXLoggerTimerMode AMode, std::string_view AFormat,
+                                    const TSourceLocation& ALocation) {
   const int64_t value = TQLXLoggerUtils::StopTimer(AMode);
   StopInternalTimer();
-  LogDiagnostic(ALogResult, AFormat, DefaultTimerFormat(AMode), {TValue(value)});
+  LogDiagnostic(ALogResult, AFormat, DefaultTimerFormat(AMode), {TValue(value)}, ALocation);
   return value;
 }
 
 void TQLXCustomLogger::LogProbe(std::string_view AFormat, std::string_view ADefaultFormat,
-                                const std::function<TValue()>& AProbe) {
+                                const std::function<TValue()>& AProbe, const TSourceLocation& ALocation) {
   // The probe is read only once the gate has passed.
   if (!PassesGate(TQLXLoggerLogLevel::All)) return;
-  LogDiagnostic(true, AFormat, ADefaultFormat, {AProbe()});
+  LogDiagnostic(true, AFormat, ADefaultFormat, {AProbe()}, ALocation);
 }
 
-void TQLXCustomLogger::LogProcessID(std::string_view AFormat) {
-  LogProbe(AFormat, "{%s}", [] { return TValue(TQLXLoggerUtils::GetProcessID()); });
+void TQLXCustomLogger::LogProcessID(std::string_view AFormat, const TSourceLocation& ALocation) {
+  LogProbe(
+      AFormat, "{%s}", [] { return TValue(TQLXLoggerUtils::GetProcessID()); }, ALocation);
 }
 
-void TQLXCustomLogger::LogThreadID(std::string_view AFormat) {
-  LogProbe(AFormat, "{%s}", [] { return TValue(TQLXLoggerUtils::GetThreadID()); });
+void TQLXCustomLogger::LogThreadID(std::string_view AFormat, const TSourceLocation& ALocation) {
+  LogProbe(
+      AFormat, "{%s}", [] { return TValue(TQLXLoggerUtils::GetThreadID()); }, ALocation);
 }
 
-void TQLXCustomLogger::LogMemoryUsage(std::string_view AFormat) {
+void TQLXCustomLogger::LogMemoryUsage(std::string_view AFormat, const TSourceLocation& ALocation) {
   // A call refused by the gate leaves the reference point as it was.
-  LogProbe(AFormat, "Memory usage: {%bt}", [this] {
-    const uint32_t usage = MemoryUsageNow();
-    FMemoryUsage.store(usage, std::memory_order_relaxed);
-    return TValue(usage);
-  });
+  LogProbe(
+      AFormat, "Memory usage: {%bt}",
+      [this] {
+        const uint32_t usage = MemoryUsageNow();
+        FMemoryUsage.store(usage, std::memory_order_relaxed);
+        return TValue(usage);
+      },
+      ALocation);
 }
 
-uint32_t TQLXCustomLogger::LogMemoryUsageDifference(bool ALogResult, std::string_view AFormat) {
+uint32_t TQLXCustomLogger::LogMemoryUsageDifference(bool ALogResult, std::string_view AFormat,
+                                                    const TSourceLocation& ALocation) {
   const uint32_t difference = CheckedSub(MemoryUsageNow(), FMemoryUsage.load(std::memory_order_relaxed));
-  LogDiagnostic(ALogResult, AFormat, "Memory usage: {%bt}", {TValue(difference)});
+  LogDiagnostic(ALogResult, AFormat, "Memory usage: {%bt}", {TValue(difference)}, ALocation);
   return difference;
 }
 
-void TQLXCustomLogger::LogSystemInformation(std::string_view AFormat) {
-  LogProbe(AFormat, "{%s}", [] { return TValue(TQLXLoggerUtils::GetSystemInformation()); });
+void TQLXCustomLogger::LogSystemInformation(std::string_view AFormat, const TSourceLocation& ALocation) {
+  LogProbe(
+      AFormat, "{%s}", [] { return TValue(TQLXLoggerUtils::GetSystemInformation()); }, ALocation);
 }
 
-void TQLXCustomLogger::LogCurrentLocale(std::string_view AFormat) {
-  LogProbe(AFormat, "{%s}", [] { return TValue(TQLXLoggerUtils::GetCurrentLangID()); });
+void TQLXCustomLogger::LogCurrentLocale(std::string_view AFormat, const TSourceLocation& ALocation) {
+  LogProbe(
+      AFormat, "{%s}", [] { return TValue(TQLXLoggerUtils::GetCurrentLangID()); }, ALocation);
 }
 
-void TQLXCustomLogger::LogCurrentDateTime(std::string_view AFormat) {
-  LogProbe(AFormat, "{%dt}", [this] { return TValue(GetNow()); });
+void TQLXCustomLogger::LogCurrentDateTime(std::string_view AFormat, const TSourceLocation& ALocation) {
+  LogProbe(
+      AFormat, "{%dt}", [this] { return TValue(GetNow()); }, ALocation);
 }
 
-void TQLXCustomLogger::LogSeparator() { LogDiagnostic(true, {}, kSeparator, {}); }
+void TQLXCustomLogger::LogSeparator(const TSourceLocation& ALocation) {
+  LogDiagnostic(true, {}, kSeparator, {}, ALocation);
+}
 
 }  // namespace didu

@@ -49,10 +49,13 @@ void AppendCompiledFormat(std::string& AOutput, const TCompiledFormat& AFormat, 
   static TImmortal<const TValue> kEmptyValue;
   AOutput.reserve(AOutput.size() + AFormat.LiteralSize() +
                   kReservePerTag * std::min<size_t>(AFormat.Tags().size(), 16));
-  // Every tag takes the next value, so the cursor is the tag's index.
   size_t cursor = 0;
   for (const TCompiledTag& tag : AFormat.Tags()) {
     AOutput += tag.LiteralBefore;
+    if (IsSourceLocationRule(tag.Rule)) {
+      AppendSourceLocationTag(tag, AHost.EntryLocation(), AOutput);
+      continue;
+    }
     const TValue& value = cursor < AValues.size() ? AValues[cursor] : *kEmptyValue;
     ++cursor;
     AppendTagResult(tag, value, AHost, AOutput);

@@ -259,6 +259,19 @@ void AppendTagResult(const TCompiledTag& ATag, const TValue& AValue, TFormatHost
     case TTagRule::String: return AppendStringRule(ATag, AValue, AOutput);
     case TTagRule::Unsigned: return AppendUnsigned(ATag, AValue, AOutput);
     case TTagRule::Custom: return AppendCustom(ATag, AValue, AHost, AOutput);
+    case TTagRule::SourceFile:
+    case TTagRule::SourceLine:
+    case TTagRule::SourceFunction: return;  // rendered without a value, by AppendCompiledFormat
+  }
+}
+
+void AppendSourceLocationTag(const TCompiledTag& ATag, const TSourceLocation& ALocation, std::string& AOutput) {
+  if (!ALocation.Known()) return;
+  switch (ATag.Rule) {
+    case TTagRule::SourceFile: AOutput += ALocation.file_name(); return;
+    case TTagRule::SourceLine: return AppendDecimal(AOutput, ALocation.line());
+    case TTagRule::SourceFunction: AOutput += ALocation.function_name(); return;
+    default: return;
   }
 }
 

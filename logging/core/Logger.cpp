@@ -115,14 +115,17 @@ bool TQLXCustomLogger::PassesGate(TQLXLoggerLogLevel ALogLevel) const noexcept {
 }
 
 // Past the top of its range every call takes the top, where UseID raises the overflow error.
-TQLXCustomLogger::TLevelCallGuard::TLevelCallGuard(TQLXCustomLogger& ALogger, TLoggerThreadState& AState)
+TQLXCustomLogger::TLevelCallGuard::TLevelCallGuard(TQLXCustomLogger& ALogger, TLoggerThreadState& AState,
+                                                   const TSourceLocation& ALocation)
     : FLogger(ALogger),
       FState(AState),
+      FOuterLocation(AState.Location),
       FTaken(ALogger.FRootID.fetch_add(1, std::memory_order_relaxed)),
       FID(FTaken < INT32_MAX ? static_cast<int32_t>(FTaken) : INT32_MAX),
       FIndent(AState.Indent),
       FDispatchedEntries(AState.DispatchedEntries) {
   FIDText = std::to_string(FID);
+  AState.Location = &ALocation;
 }
 
 void TQLXCustomLogger::TLevelCallGuard::UseID() {
@@ -131,6 +134,7 @@ void TQLXCustomLogger::TLevelCallGuard::UseID() {
 }
 
 TQLXCustomLogger::TLevelCallGuard::~TLevelCallGuard() {
+  FState.Location = FOuterLocation;
   if (FCompleted) return;
   FState.Indent = FIndent;
   if (FIDUsed || FState.DispatchedEntries != FDispatchedEntries) return;
@@ -158,10 +162,11 @@ void TQLXCustomLogger::EndCallTime(bool ATimed) {
 void TQLXCustomLogger::LogLevelCall(const TValue& AValue, TQLXLoggerLogLevel ALogLevel,
                                     const TQLXLoggerOutputParameters& AOutputParameters,
                                     const TQLXLoggerStringArray& APropertyNames,
-                                    const TQLXLoggerBaseValidationArray& AValidations) {
+                                    const TQLXLoggerBaseValidationArray& AValidations,
+                                    const TSourceLocation& ALocation) {
   if (!PassesGate(ALogLevel)) return;
   const TThreadStateLease state = ThreadState();
-  TLevelCallGuard call(*this, *state);
+  TLevelCallGuard call(*this, *state, ALocation);
   const bool timed = BeginCallTime(*state);
   LogInternal(AValue, std::string(), ALogLevel, AOutputParameters, APropertyNames, AValidations, call.ID());
   call.UseID();
@@ -172,10 +177,11 @@ void TQLXCustomLogger::LogLevelCall(const TValue& AValue, TQLXLoggerLogLevel ALo
 void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLoggerValueArray& AValues,
                                           TQLXLoggerLogLevel ALogLevel,
                                           const TQLXLoggerOutputParameters& AOutputParameters,
-                                          const TQLXLoggerBaseValidationArray& AValidations) {
+                                          const TQLXLoggerBaseValidationArray& AValidations,
+                                          const TSourceLocation& ALocation) {
   if (!PassesGate(ALogLevel)) return;
   const TThreadStateLease state = ThreadState();
-  TLevelCallGuard call(*this, *state);
+  TLevelCallGuard call(*this, *state, ALocation);
   const bool timed = BeginCallTime(*state);
   LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, call.ID());
   call.UseID();
@@ -183,34 +189,37 @@ void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLo
   call.Completed();
 }
 
-#define DIDU_DEFINE_LEVEL_ENTRY_POINTS(Level)                                                             \
-  void TQLXCustomLogger::Level(const TValue& AValue, const TQLXLoggerStringArray& APropertyNames,         \
-                               const TQLXLoggerBaseValidationArray& AValidations) {                       \
-    Level(AValue, TQLXLoggerOutputParameters::Level(), APropertyNames, AValidations);                     \
-  }                                                                                                       \
-  void TQLXCustomLogger::Level(const TValue& AValue, const TQLXLoggerOutputParameters& AOutputParameters, \
-                               const TQLXLoggerStringArray& APropertyNames,                               \
-                               const TQLXLoggerBaseValidationArray& AValidations) {                       \
-    LogLevelCall(AValue, TQLXLoggerLogLevel::Level, AOutputParameters, APropertyNames, AValidations);     \
-  }                                                                                                       \
-  void TQLXCustomLogger::Level##Values(                                                                   \
-      const TQLXLoggerValueArray& AValues, const TQLXLoggerOutputParameters& AOutputParameters,           \
-      const TQLXLoggerStringArray& APropertyNames, const TQLXLoggerBaseValidationArray& AValidations) {   \
-    for (const TValue& value : AValues) Level(value, AOutputParameters, APropertyNames, AValidations);    \
-  }                                                                                                       \
-  void TQLXCustomLogger::Level##Values(const TQLXLoggerValueArray& AValues,                               \
-                                       const TQLXLoggerStringArray& APropertyNames,                       \
-                                       const TQLXLoggerBaseValidationArray& AValidations) {               \
-    Level##Values(AValues, TQLXLoggerOutputParameters::Level(), APropertyNames, AValidations);            \
-  }                                                                                                       \
-  void TQLXCustomLogger::Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues,     \
-                                       const TQLXLoggerOutputParameters& AOutputParameters,               \
-                                       const TQLXLoggerBaseValidationArray& AValidations) {               \
-    LogLevelFormatCall(AFormat, AValues, TQLXLoggerLogLevel::Level, AOutputParameters, AValidations);     \
-  }                                                                                                       \
-  void TQLXCustomLogger::Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues,     \
-                                       const TQLXLoggerBaseValidationArray& AValidations) {               \
-    Level##Format(AFormat, AValues, TQLXLoggerOutputParameters::Level(), AValidations);                   \
+#define DIDU_DEFINE_LEVEL_ENTRY_POINTS(Level)                                                                         \
+  void TQLXCustomLogger::Level(const TValue& AValue, const TQLXLoggerStringArray& APropertyNames,                     \
+                               const TQLXLoggerBaseValidationArray& AValidations, const TSourceLocation& ALocation) { \
+    Level(AValue, TQLXLoggerOutputParameters::Level(), APropertyNames, AValidations, ALocation);                      \
+  }                                                                                                                   \
+  void TQLXCustomLogger::Level(const TValue& AValue, const TQLXLoggerOutputParameters& AOutputParameters,             \
+                               const TQLXLoggerStringArray& APropertyNames,                                           \
+                               const TQLXLoggerBaseValidationArray& AValidations, const TSourceLocation& ALocation) { \
+    LogLevelCall(AValue, TQLXLoggerLogLevel::Level, AOutputParameters, APropertyNames, AValidations, ALocation);      \
+  }                                                                                                                   \
+  void TQLXCustomLogger::Level##Values(                                                                               \
+      const TQLXLoggerValueArray& AValues, const TQLXLoggerOutputParameters& AOutputParameters,                       \
+      const TQLXLoggerStringArray& APropertyNames, const TQLXLoggerBaseValidationArray& AValidations,                 \
+      const TSourceLocation& ALocation) {                                                                             \
+    for (const TValue& value : AValues) Level(value, AOutputParameters, APropertyNames, AValidations, ALocation);     \
+  }                                                                                                                   \
+  void TQLXCustomLogger::Level##Values(                                                                               \
+      const TQLXLoggerValueArray& AValues, const TQLXLoggerStringArray& APropertyNames,                               \
+      const TQLXLoggerBaseValidationArray& AValidations, const TSourceLocation& ALocation) {                          \
+    Level##Values(AValues, TQLXLoggerOutputParameters::Level(), APropertyNames, AValidations, ALocation);             \
+  }                                                                                                                   \
+  void TQLXCustomLogger::Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues,                 \
+                                       const TQLXLoggerOutputParameters& AOutputParameters,                           \
+                                       const TQLXLoggerBaseValidationArray& AValidations,                             \
+                                       const TSourceLocation& ALocation) {                                            \
+    LogLevelFormatCall(AFormat, AValues, TQLXLoggerLogLevel::Level, AOutputParameters, AValidations, ALocation);      \
+  }                                                                                                                   \
+  void TQLXCustomLogger::Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues,                 \
+                                       const TQLXLoggerBaseValidationArray& AValidations,                             \
+                                       const TSourceLocation& ALocation) {                                            \
+    Level##Format(AFormat, AValues, TQLXLoggerOutputParameters::Level(), AValidations, ALocation);                    \
   }
 
 DIDU_DEFINE_LEVEL_ENTRY_POINTS(Info)

@@ -41,6 +41,10 @@ struct TRenderFormats {
 
 struct TLoggerThreadState {
   int32_t Indent = 0;
+  // Where the level call under way was made; its entries carry it.
+  const TSourceLocation* Location = nullptr;
+  // The location of the entry whose pieces are being rendered, for the location tags.
+  const TSourceLocation* RenderedLocation = nullptr;
   // The class names of the objects being walked, outermost first.
   std::vector<std::string> PropList;
 

@@ -57,6 +57,22 @@ const TLevelValues& LevelValues() {
   return *values;
 }
 
+// Lends the entry's location to the location tags for as long as its pieces render.
+class TRenderedLocationScope {
+ public:
+  TRenderedLocationScope(TLoggerThreadState& AState, const TSourceLocation& ALocation) noexcept
+      : FState(AState), FOuter(AState.RenderedLocation) {
+    AState.RenderedLocation = &ALocation;
+  }
+  ~TRenderedLocationScope() { FState.RenderedLocation = FOuter; }
+  TRenderedLocationScope(const TRenderedLocationScope&) = delete;
+  TRenderedLocationScope& operator=(const TRenderedLocationScope&) = delete;
+
+ private:
+  TLoggerThreadState& FState;
+  const TSourceLocation* FOuter;
+};
+
 }  // namespace
 
 // ---- Rendering
@@ -121,6 +137,7 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
                              &entry.MemoryUsageOutput, &entry.LogLevelOutput})
     piece->clear();
   const TThreadStateLease state = ThreadState();
+  const TRenderedLocationScope rendered(*state, entry.Location);
   TRenderFormats& formats = CurrentFormats(*state);
   // Read once, so that the entry's pieces follow one value of the setting.
   const TQLXLoggerOutputs outputs = Outputs();
@@ -196,6 +213,11 @@ bool TQLXCustomLogger::IsPicture(const TValue&) { return false; }
 std::unique_ptr<TStream> TQLXCustomLogger::GetPictureAsStream(const TValue&) { return nullptr; }
 
 std::string TQLXCustomLogger::GetPictureAsString(const TValue&) { return {}; }
+
+TSourceLocation TQLXCustomLogger::EntryLocation() {
+  const TSourceLocation* rendered = ThreadState()->RenderedLocation;
+  return rendered ? *rendered : TSourceLocation();
+}
 
 void TQLXCustomLogger::FormatCustomTag(const TValue& AValue, std::string_view AFormat, std::string& AResult) {
   if (OnCustomFormat) OnCustomFormat(this, AValue, AFormat, AResult);

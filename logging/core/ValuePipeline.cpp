@@ -64,6 +64,7 @@ void TQLXCustomLogger::FillEntry(TQLXLoggerOutputInformation& AEntry,
   AEntry.Outputs = Outputs();
   AEntry.ID = AID;
   AEntry.Host = FIPAddress;
+  AEntry.Location = state->Location ? *state->Location : TSourceLocation();
 }
 
 void TQLXCustomLogger::RenderAndDispatch(TQLXLoggerOutputInformation& AEntry) {

@@ -54,7 +54,10 @@ void TQLXLoggerConsoleOutputHandler::LogOutput(const TQLXLoggerOutputInformation
                                                 .Value = value,
                                                 .Type = type,
                                                 .Indent = AOutputInformation.Indent,
-                                                .ThreadId = AOutputInformation.ThreadID}});
+                                                .ThreadId = AOutputInformation.ThreadID,
+                                                .CodeFile = AOutputInformation.Location.file_name(),
+                                                .CodeLine = AOutputInformation.Location.line(),
+                                                .CodeFunction = AOutputInformation.Location.function_name()}});
 }
 
 }  // namespace didu

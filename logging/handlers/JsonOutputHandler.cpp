@@ -253,6 +253,14 @@ void TQLXLoggerJsonOutputHandler::WriteObject(const TQLXLoggerOutputInformation&
   writer.Unsigned(AEntry.MemoryUsage);
   writer.Key("host");
   writer.String(AEntry.Host);
+  if (AEntry.Location.Known()) {
+    writer.Key("file");
+    writer.String(AEntry.Location.file_name());
+    writer.Key("line");
+    writer.Unsigned(AEntry.Location.line());
+    writer.Key("function");
+    writer.String(AEntry.Location.function_name());
+  }
   if (AEntry.OutputParameters.Color != 0 && ApplyOutputParameters()) {
     writer.Key("color");
     writer.String(TQLXLoggerUtils::ColorToHTML(AEntry.OutputParameters.Color));

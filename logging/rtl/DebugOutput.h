@@ -5,7 +5,8 @@
 // not libsystemd, whose sender blocks): MESSAGE is the line, byte for byte (no line end is
 // added; CR, LF and NUL pass through), PRIORITY the entry's syslog priority,
 // SYSLOG_IDENTIFIER the executable's name, and a logger entry's pieces are fields of their
-// own (DIDU_ID, DIDU_LEVEL, DIDU_NAME, DIDU_VALUE, DIDU_TYPE, DIDU_INDENT, TID). Fields are
+// own (DIDU_ID, DIDU_LEVEL, DIDU_NAME, DIDU_VALUE, DIDU_TYPE, DIDU_INDENT, TID), with the
+// caller's CODE_FILE, CODE_LINE and CODE_FUNC (never the library's own). Fields are
 // binary-safe and of any size: an entry too large for a datagram goes in a sealed memfd,
 // so a screenshot of some megabytes arrives whole.
 //
@@ -63,13 +64,18 @@ inline constexpr int DebugPriorityDebug = 7;
 
 // The pieces of a logger entry, each a journal field of its own. Empty texts are left out.
 struct TDebugEntryFields {
-  std::string_view Id;     // DIDU_ID, e.g. "5.2"
-  std::string_view Level;  // DIDU_LEVEL, the level's name
-  std::string_view Name;   // DIDU_NAME
-  std::string_view Value;  // DIDU_VALUE
-  std::string_view Type;   // DIDU_TYPE
-  int32_t Indent = 0;      // DIDU_INDENT
-  uint32_t ThreadId = 0;   // TID
+  std::string_view Id = {};     // DIDU_ID, e.g. "5.2"
+  std::string_view Level = {};  // DIDU_LEVEL, the level's name
+  std::string_view Name = {};   // DIDU_NAME
+  std::string_view Value = {};  // DIDU_VALUE
+  std::string_view Type = {};   // DIDU_TYPE
+  int32_t Indent = 0;           // DIDU_INDENT
+  uint32_t ThreadId = 0;        // TID
+  // Where the entry's call was made: CODE_FILE, CODE_LINE, CODE_FUNC, left out when the
+  // line is 0.
+  std::string_view CodeFile = {};
+  uint32_t CodeLine = 0;
+  std::string_view CodeFunction = {};
 };
 
 struct TDebugEntry {

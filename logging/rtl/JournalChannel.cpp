@@ -94,7 +94,8 @@ bool JournalSocketExists() noexcept { return ::access(kJournalSocket, F_OK) == 0
 std::string JournalNativeEntry(const TDebugEntry& AEntry, std::string_view AIdentifier, uint64_t ADropped) {
   size_t size = kFieldsOverhead + AEntry.Message.size() + AIdentifier.size();
   if (const std::optional<TDebugEntryFields>& pieces = AEntry.Fields)
-    size += pieces->Id.size() + pieces->Level.size() + pieces->Name.size() + pieces->Value.size() + pieces->Type.size();
+    size += pieces->Id.size() + pieces->Level.size() + pieces->Name.size() + pieces->Value.size() +
+            pieces->Type.size() + pieces->CodeFile.size() + pieces->CodeFunction.size();
   std::string datagram;
   datagram.reserve(size);
   AppendField(datagram, "MESSAGE", AEntry.Message);
@@ -110,6 +111,11 @@ std::string JournalNativeEntry(const TDebugEntry& AEntry, std::string_view AIden
     AppendFieldUnlessEmpty(datagram, "DIDU_TYPE", pieces->Type);
     AppendField(datagram, "DIDU_INDENT", Decimal(pieces->Indent, number));
     AppendField(datagram, "TID", Decimal(pieces->ThreadId, number));
+    if (pieces->CodeLine != 0) {
+      AppendField(datagram, "CODE_FILE", pieces->CodeFile);
+      AppendField(datagram, "CODE_LINE", Decimal(pieces->CodeLine, number));
+      AppendField(datagram, "CODE_FUNC", pieces->CodeFunction);
+    }
   }
   if (ADropped != 0) AppendField(datagram, "DIDU_DROPPED", Decimal(ADropped, number));
   return datagram;

@@ -21,8 +21,8 @@ bool JournalSocketExists() noexcept;
 
 // AEntry's datagram: MESSAGE, PRIORITY, SYSLOG_IDENTIFIER (AIdentifier), the entry's pieces
 // when it has them (DIDU_ID, DIDU_LEVEL, DIDU_NAME, DIDU_VALUE, DIDU_TYPE left out when
-// empty, DIDU_INDENT, TID), and DIDU_DROPPED when ADropped is not 0 (the channel's own
-// report of entries it dropped). The priority must already be within 0..7.
+// empty, DIDU_INDENT, TID, CODE_FILE, CODE_LINE and CODE_FUNC when known), and DIDU_DROPPED when ADropped is not 0 (the
+// channel's own report of entries it dropped). The priority must already be within 0..7.
 std::string JournalNativeEntry(const TDebugEntry& AEntry, std::string_view AIdentifier, uint64_t ADropped);
 
 // Sends that datagram within ABudget (DatagramSend.h). Failed when journald is not there

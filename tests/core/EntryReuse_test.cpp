@@ -124,8 +124,9 @@ class TRereadingLogger : public TQLXCustomLogger {
   std::vector<std::string> Reread;
 
   void Debug(const TValue& AValue, const TQLXLoggerOutputParameters& AOutputParameters,
-             const TQLXLoggerStringArray& APropertyNames, const TQLXLoggerBaseValidationArray& AValidations) override {
-    TQLXCustomLogger::Debug(AValue, AOutputParameters, APropertyNames, AValidations);
+             const TQLXLoggerStringArray& APropertyNames, const TQLXLoggerBaseValidationArray& AValidations,
+             const TSourceLocation& ALocation) override {
+    TQLXCustomLogger::Debug(AValue, AOutputParameters, APropertyNames, AValidations, ALocation);
     Reread.push_back(AValue.AsString());
   }
 };

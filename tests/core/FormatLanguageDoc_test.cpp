@@ -440,6 +440,9 @@ void DocumentCustomFormat(TObject*, const TValue& AValue, std::string_view AForm
   }
 }
 
+// Where the document's examples say they are called from.
+const TSourceLocation kDocumentCallSite("service/main.cpp", 42, "main");
+
 class FormatLanguageDoc : public testing::LoggerTest {
  protected:
   FormatLanguageDoc() { FLogger.OnCustomFormat = DocumentCustomFormat; }
@@ -449,7 +452,7 @@ class FormatLanguageDoc : public testing::LoggerTest {
   TOutcome Run(const TExample& AExample) {
     const size_t before = FEntries.size();
     try {
-      FLogger.WarningFormat(AExample.Format, AExample.Values.Values);
+      FLogger.WarningFormat(AExample.Format, AExample.Values.Values, {}, kDocumentCallSite);
     } catch (const Exception& error) {
       EXPECT_EQ(FEntries.size(), before) << "a failed call dispatched its entry";
       return {error.ClassName(), error.Message()};

@@ -74,10 +74,10 @@ TEST_F(LoggerTest, AnOverriddenFullFormChangesEveryForm) {
    public:
     using TQLXCustomLogger::Debug;
     void Debug(const TValue& AValue, const TQLXLoggerOutputParameters& AOutputParameters,
-               const TQLXLoggerStringArray& APropertyNames,
-               const TQLXLoggerBaseValidationArray& AValidations) override {
+               const TQLXLoggerStringArray& APropertyNames, const TQLXLoggerBaseValidationArray& AValidations,
+               const TSourceLocation& ALocation) override {
       ++Calls;
-      TQLXCustomLogger::Debug(AValue, AOutputParameters, APropertyNames, AValidations);
+      TQLXCustomLogger::Debug(AValue, AOutputParameters, APropertyNames, AValidations, ALocation);
     }
     int Calls = 0;
   } logger;

@@ -125,8 +125,9 @@ class TReplacesGetTimer : public TQLXCustomLogger {
   int Calls = 0;
 
  protected:
-  int64_t GetTimer(bool ALogResult, TQLXLoggerTimerMode AMode, std::string_view AFormat) override {
-    return ++Calls, TQLXCustomLogger::GetTimer(ALogResult, AMode, AFormat);
+  int64_t GetTimer(bool ALogResult, TQLXLoggerTimerMode AMode, std::string_view AFormat,
+                   const TSourceLocation& ALocation) override {
+    return ++Calls, TQLXCustomLogger::GetTimer(ALogResult, AMode, AFormat, ALocation);
   }
 };
 class TReplacesStartInternalTimer : public TQLXCustomLogger {

@@ -143,6 +143,16 @@ TEST_F(JsonOutputHandlerTest, AnEntryBecomesOneObjectWithEveryField) {
   EXPECT_EQ(line["color"], "#FF0000");
   EXPECT_FALSE(line.contains("picture"));
   EXPECT_FALSE(line.contains("format"));
+  EXPECT_FALSE(line.contains("file"));  // built by hand: no call made it
+}
+
+TEST_F(JsonOutputHandlerTest, TheCallsLocationIsWrittenAsFileLineAndFunction) {
+  TQLXLoggerOutputInformation entry = SampleEntry("x");
+  entry.Location = TSourceLocation("src/service \"a\".cpp", 42, "Serve");
+  const json line = LogOne(entry);
+  EXPECT_EQ(line["file"], "src/service \"a\".cpp");
+  EXPECT_EQ(line["line"], 42);
+  EXPECT_EQ(line["function"], "Serve");
 }
 
 // The message member takes a subclass's own stripping, and without stripping the line as it is.

@@ -79,6 +79,7 @@ TQLXLoggerOutputInformation PiecesEntry() {
   entry.NameOutput = "[Name: <b>Total</b>]";
   entry.ValueOutput = "[Value: 99.5]";
   entry.TypeOutput = "[Type: Double]";
+  entry.Location = TSourceLocation("src/service.cpp", 42, "Serve");
   return entry;
 }
 
@@ -372,17 +373,18 @@ TEST_F(JournalChannel, EntriesArriveWithTheirPriorityAndFieldsAndWhole) {
                                  ExecutableName() +
                                  R"(","DIDU_ID":"5.2","DIDU_LEVEL":"Warning","DIDU_NAME":"[Name: Total]",)"
                                  R"("DIDU_VALUE":"[Value: 99.5]","DIDU_TYPE":"[Type: Double]","DIDU_INDENT":"2",)"
-                                 R"("TID":"4242"})";
+                                 R"("TID":"4242","CODE_FILE":"src/service.cpp","CODE_LINE":"42","CODE_FUNC":"Serve"})";
     EXPECT_EQ(Jq("{MESSAGE, PRIORITY, SYSLOG_IDENTIFIER, DIDU_ID, DIDU_LEVEL, DIDU_NAME, DIDU_VALUE, DIDU_TYPE, "
-                 "DIDU_INDENT, TID}",
+                 "DIDU_INDENT, TID, CODE_FILE, CODE_LINE, CODE_FUNC}",
                  "id.json"),
               std::vector<std::string>{expected});
   }
   {
-    SCOPED_TRACE("a plain string is a debug message without fields");
-    EXPECT_EQ(Jq(R"(select(.MESSAGE == "plain text") | {PRIORITY, SYSLOG_IDENTIFIER, DIDU_ID, TID})", "all.json"),
-              std::vector<std::string>{R"({"PRIORITY":"7","SYSLOG_IDENTIFIER":")" + ExecutableName() +
-                                       R"(","DIDU_ID":null,"TID":null})"});
+    SCOPED_TRACE("a plain string is a debug message without fields, the library's location among them");
+    EXPECT_EQ(
+        Jq(R"(select(.MESSAGE == "plain text") | {PRIORITY, SYSLOG_IDENTIFIER, DIDU_ID, TID, CODE_FILE})", "all.json"),
+        std::vector<std::string>{R"({"PRIORITY":"7","SYSLOG_IDENTIFIER":")" + ExecutableName() +
+                                 R"(","DIDU_ID":null,"TID":null,"CODE_FILE":null})"});
   }
   {
     SCOPED_TRACE("a NUL and line ends in a datagram-sized message arrive as they were");
@@ -460,6 +462,10 @@ TEST(JournalNativeProtocol, AValueWithALineFeedIsLengthPrefixedAndOthersAreNameE
   EXPECT_EQ(datagram, "MESSAGE\n\x05\0\0\0\0\0\0\0a\0b\nc\n"s +
                           "PRIORITY=4\nSYSLOG_IDENTIFIER=prog\nDIDU_ID=1\nDIDU_LEVEL=Warning\nDIDU_VALUE=v=1\n"
                           "DIDU_INDENT=-2\nTID=7\n");
+  const TDebugEntryFields located{.Id = "1", .CodeFile = "src/a.cpp", .CodeLine = 42, .CodeFunction = "Serve"};
+  EXPECT_EQ(JournalNativeEntry({.Message = "m", .Priority = 6, .Fields = located}, "prog", 0),
+            "MESSAGE=m\nPRIORITY=6\nSYSLOG_IDENTIFIER=prog\nDIDU_ID=1\nDIDU_INDENT=0\nTID=0\n"
+            "CODE_FILE=src/a.cpp\nCODE_LINE=42\nCODE_FUNC=Serve\n");
   EXPECT_EQ(JournalNativeEntry({.Message = "", .Priority = 7, .Fields = std::nullopt}, "p\nq", 12),
             "MESSAGE=\nPRIORITY=7\nSYSLOG_IDENTIFIER\n\x03\0\0\0\0\0\0\0p\nq\nDIDU_DROPPED=12\n"s);
 }

@@ -1,6 +1,7 @@
 // The output format language: literal text with tags in braces ("[Value: {%s}]",
 // "{%d} of {%d}", "{%bt}", "{%dt}", "{%pichex}"), each tag rendering the next value of
-// an array by a rule chosen from the letters of the tag.
+// an array by a rule chosen from the letters of the tag; "{@file}", "{@line}" and
+// "{@function}" render where the entry's call was made and take no value.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include <diduzedido/rtl/SourceLocation.h>
 #include <diduzedido/rtl/Streams.h>
 #include <diduzedido/rtl/Values.h>
 
@@ -23,6 +25,9 @@ class TFormatHost {
   virtual std::string GetPictureAsString(const TValue& AValue) = 0;
   // A tag no rule takes: AResult starts empty and becomes the tag's text.
   virtual void FormatCustomTag(const TValue& AValue, std::string_view AFormat, std::string& AResult) = 0;
+  // Where the entry being rendered was made, for the tags {@file}, {@line} and {@function};
+  // not known unless the host renders entries.
+  virtual TSourceLocation EntryLocation() { return {}; }
 
  protected:
   ~TFormatHost() = default;

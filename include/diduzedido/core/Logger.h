@@ -26,6 +26,7 @@
 #include <diduzedido/core/Validation.h>
 #include <diduzedido/handlers/BaseOutputHandler.h>
 #include <diduzedido/rtl/Classes.h>
+#include <diduzedido/rtl/SourceLocation.h>
 #include <diduzedido/rtl/SyncObjs.h>
 #include <diduzedido/rtl/TypeInfo.h>
 #include <diduzedido/rtl/Values.h>
@@ -56,38 +57,47 @@ using TQLXLoggerManagedOutputHandlers = std::vector<std::unique_ptr<TQLXLoggerBa
 
 // The seven level entry points in their six shapes. Short forms use the level's own
 // output parameters and call the full forms through the virtual call. A text argument goes
-// to the value shapes through the virtual call too, in a value the logger reuses.
+// to the value shapes through the virtual call too, in a value the logger reuses. Each
+// takes its caller's source location as a defaulted last parameter; every entry the call
+// makes (an object's members included) carries it.
 #define DIDU_DECLARE_LEVEL_ENTRY_POINTS(Level)                                                                         \
   virtual void Level(const TValue& AValue, const TQLXLoggerStringArray& APropertyNames = {},                           \
-                     const TQLXLoggerBaseValidationArray& AValidations = {});                                          \
+                     const TQLXLoggerBaseValidationArray& AValidations = {},                                           \
+                     const TSourceLocation& ALocation = TSourceLocation::current());                                   \
   virtual void Level(const TValue& AValue, const TQLXLoggerOutputParameters& AOutputParameters,                        \
                      const TQLXLoggerStringArray& APropertyNames = {},                                                 \
-                     const TQLXLoggerBaseValidationArray& AValidations = {});                                          \
+                     const TQLXLoggerBaseValidationArray& AValidations = {},                                           \
+                     const TSourceLocation& ALocation = TSourceLocation::current());                                   \
   template <class T>                                                                                                   \
     requires detail::IsStringLike<T>                                                                                   \
   void Level(const T& AText, const TQLXLoggerStringArray& APropertyNames = {},                                         \
-             const TQLXLoggerBaseValidationArray& AValidations = {}) {                                                 \
+             const TQLXLoggerBaseValidationArray& AValidations = {},                                                   \
+             const TSourceLocation& ALocation = TSourceLocation::current()) {                                          \
     const TTextArgument text(KeptText(), detail::TextOf(AText));                                                       \
-    Level(text.Value(), APropertyNames, AValidations);                                                                 \
+    Level(text.Value(), APropertyNames, AValidations, ALocation);                                                      \
   }                                                                                                                    \
   template <class T>                                                                                                   \
     requires detail::IsStringLike<T>                                                                                   \
   void Level(const T& AText, const TQLXLoggerOutputParameters& AOutputParameters,                                      \
-             const TQLXLoggerStringArray& APropertyNames = {},                                                         \
-             const TQLXLoggerBaseValidationArray& AValidations = {}) {                                                 \
+             const TQLXLoggerStringArray& APropertyNames = {}, const TQLXLoggerBaseValidationArray& AValidations = {}, \
+             const TSourceLocation& ALocation = TSourceLocation::current()) {                                          \
     const TTextArgument text(KeptText(), detail::TextOf(AText));                                                       \
-    Level(text.Value(), AOutputParameters, APropertyNames, AValidations);                                              \
+    Level(text.Value(), AOutputParameters, APropertyNames, AValidations, ALocation);                                   \
   }                                                                                                                    \
   virtual void Level##Values(const TQLXLoggerValueArray& AValues, const TQLXLoggerOutputParameters& AOutputParameters, \
                              const TQLXLoggerStringArray& APropertyNames = {},                                         \
-                             const TQLXLoggerBaseValidationArray& AValidations = {});                                  \
+                             const TQLXLoggerBaseValidationArray& AValidations = {},                                   \
+                             const TSourceLocation& ALocation = TSourceLocation::current());                           \
   virtual void Level##Values(const TQLXLoggerValueArray& AValues, const TQLXLoggerStringArray& APropertyNames = {},    \
-                             const TQLXLoggerBaseValidationArray& AValidations = {});                                  \
+                             const TQLXLoggerBaseValidationArray& AValidations = {},                                   \
+                             const TSourceLocation& ALocation = TSourceLocation::current());                           \
   virtual void Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues,                            \
                              const TQLXLoggerOutputParameters& AOutputParameters,                                      \
-                             const TQLXLoggerBaseValidationArray& AValidations = {});                                  \
+                             const TQLXLoggerBaseValidationArray& AValidations = {},                                   \
+                             const TSourceLocation& ALocation = TSourceLocation::current());                           \
   virtual void Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues = {},                       \
-                             const TQLXLoggerBaseValidationArray& AValidations = {})
+                             const TQLXLoggerBaseValidationArray& AValidations = {},                                   \
+                             const TSourceLocation& ALocation = TSourceLocation::current())
 
 class TQLXCustomLogger : public TPersistent, protected TFormatHost {
  public:
@@ -185,17 +195,26 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   virtual void StartTimer();
   bool IsTimerRunning() const;
   virtual int64_t GetTimer(bool ALogResult = true, TQLXLoggerTimerMode AMode = TQLXLoggerTimerMode::lsmMilliseconds,
-                           std::string_view AFormat = {});
+                           std::string_view AFormat = {},
+                           const TSourceLocation& ALocation = TSourceLocation::current());
   virtual int64_t StopTimer(bool ALogResult = true, TQLXLoggerTimerMode AMode = TQLXLoggerTimerMode::lsmMilliseconds,
-                            std::string_view AFormat = {});
-  virtual void LogCurrentDateTime(std::string_view AFormat = {});
-  virtual void LogSystemInformation(std::string_view AFormat = {});
-  virtual void LogCurrentLocale(std::string_view AFormat = {});
-  virtual void LogMemoryUsage(std::string_view AFormat = {});
-  virtual void LogThreadID(std::string_view AFormat = {});
-  virtual void LogProcessID(std::string_view AFormat = {});
-  virtual void LogSeparator();
-  virtual uint32_t LogMemoryUsageDifference(bool ALogResult = true, std::string_view AFormat = {});
+                            std::string_view AFormat = {},
+                            const TSourceLocation& ALocation = TSourceLocation::current());
+  virtual void LogCurrentDateTime(std::string_view AFormat = {},
+                                  const TSourceLocation& ALocation = TSourceLocation::current());
+  virtual void LogSystemInformation(std::string_view AFormat = {},
+                                    const TSourceLocation& ALocation = TSourceLocation::current());
+  virtual void LogCurrentLocale(std::string_view AFormat = {},
+                                const TSourceLocation& ALocation = TSourceLocation::current());
+  virtual void LogMemoryUsage(std::string_view AFormat = {},
+                              const TSourceLocation& ALocation = TSourceLocation::current());
+  virtual void LogThreadID(std::string_view AFormat = {},
+                           const TSourceLocation& ALocation = TSourceLocation::current());
+  virtual void LogProcessID(std::string_view AFormat = {},
+                            const TSourceLocation& ALocation = TSourceLocation::current());
+  virtual void LogSeparator(const TSourceLocation& ALocation = TSourceLocation::current());
+  virtual uint32_t LogMemoryUsageDifference(bool ALogResult = true, std::string_view AFormat = {},
+                                            const TSourceLocation& ALocation = TSourceLocation::current());
 
   // ---- Configuration file (INI). An empty AFile means the default configuration file:
   // the default output file name followed by ".config".
@@ -310,19 +329,22 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   static int64_t StopwatchRunTime(const TInternalStopwatch& AStopWatch) noexcept;
 
   void FormatCustomTag(const TValue& AValue, std::string_view AFormat, std::string& AResult) override;
+  // The location of the entry ParseOutputResult renders on the calling thread.
+  TSourceLocation EntryLocation() override;
   // The entry points' common work: gate, time bookkeeping, ID, the value or format, counter.
   bool PassesGate(TQLXLoggerLogLevel ALogLevel) const noexcept;
   void LogLevelCall(const TValue& AValue, TQLXLoggerLogLevel ALogLevel,
                     const TQLXLoggerOutputParameters& AOutputParameters, const TQLXLoggerStringArray& APropertyNames,
-                    const TQLXLoggerBaseValidationArray& AValidations);
+                    const TQLXLoggerBaseValidationArray& AValidations, const TSourceLocation& ALocation);
   void LogLevelFormatCall(std::string_view AFormat, const TQLXLoggerValueArray& AValues, TQLXLoggerLogLevel ALogLevel,
                           const TQLXLoggerOutputParameters& AOutputParameters,
-                          const TQLXLoggerBaseValidationArray& AValidations);
+                          const TQLXLoggerBaseValidationArray& AValidations, const TSourceLocation& ALocation);
   // One diagnostic entry of level All, when the logger is active and All passes.
   void LogDiagnostic(bool ALogResult, std::string_view AFormat, std::string_view ADefaultFormat,
-                     const TQLXLoggerValueArray& AValues);
+                     const TQLXLoggerValueArray& AValues, const TSourceLocation& ALocation);
   // A diagnostic entry of a probe's value, read only when the entry passes the gate.
-  void LogProbe(std::string_view AFormat, std::string_view ADefaultFormat, const std::function<TValue()>& AProbe);
+  void LogProbe(std::string_view AFormat, std::string_view ADefaultFormat, const std::function<TValue()>& AProbe,
+                const TSourceLocation& ALocation);
   // Sets the record's raw fields other than its values, names and format: the time stamp
   // first, then the probes.
   void FillEntry(TQLXLoggerOutputInformation& AEntry, const TQLXLoggerOutputParameters& AOutputParameters,
@@ -366,10 +388,12 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // Held for one top-level call: takes the call's ID from the shared counter, whose next call
   // on any thread takes the next one. When the call fails (leaves before Completed) it puts
   // the thread's indent depth back as it was (the walk unwinds itself), and gives the ID back
-  // unless one of its entries reached an output or another call took an ID since.
+  // unless one of its entries reached an output or another call took an ID since. Its
+  // entries carry ALocation; a call made inside it (a handler or getter that logs) carries
+  // its own, and the outer call's is back once it returns.
   class TLevelCallGuard {
    public:
-    TLevelCallGuard(TQLXCustomLogger& ALogger, TLoggerThreadState& AState);
+    TLevelCallGuard(TQLXCustomLogger& ALogger, TLoggerThreadState& AState, const TSourceLocation& ALocation);
     ~TLevelCallGuard();
     TLevelCallGuard(const TLevelCallGuard&) = delete;
     TLevelCallGuard& operator=(const TLevelCallGuard&) = delete;
@@ -382,6 +406,7 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
    private:
     TQLXCustomLogger& FLogger;
     TLoggerThreadState& FState;
+    const TSourceLocation* FOuterLocation;
     int64_t FTaken;  // what the counter held: FID unless past the top of the range
     int32_t FID;
     std::string FIDText;

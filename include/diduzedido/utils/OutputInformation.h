@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <diduzedido/rtl/DateTime.h>
+#include <diduzedido/rtl/SourceLocation.h>
 #include <diduzedido/rtl/Values.h>
 #include <diduzedido/utils/LogTypes.h>
 
@@ -61,6 +62,8 @@ struct TQLXLoggerOutputInformation {
   TQLXLoggerOutputs Outputs;
   std::string ID;
   std::string Host;
+  // Where the call that made the entry was written; unknown for a record built by hand.
+  TSourceLocation Location;
 
   // Sets the thirteen fields of the same names; the rendered-text fields stay as they were.
   static TQLXLoggerOutputInformation Create(TQLXLoggerValueArray AValues, TQLXLoggerStringArray AValueNames,
