@@ -20,12 +20,9 @@ void TQLXCustomLogger::DoApplicationException(TObject*, const std::exception& AE
   bool output = true;
   if (OnHandleException) OnHandleException(this, AException, output);
   if (!output) return;
-  if (const auto* own = dynamic_cast<const didu::Exception*>(&AException)) {
-    Exception(TValue(own));
-  } else {
-    const didu::Exception wrapped(AException.what());
-    Exception(TValue(&wrapped));
-  }
+  // The library's own exceptions are logged as the objects they are, any other by its
+  // class and text, with the exceptions nested in either below it.
+  Exception(TValue::FromException(AException));
 }
 
 }  // namespace didu

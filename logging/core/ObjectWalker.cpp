@@ -133,6 +133,20 @@ void TQLXCustomLogger::LogRecord(const TValue& AValue, const std::string& AValue
     return;
   if (logValue) LogValue(AValue, AValueName, ALogLevel, AOutputParameters, AValidations, AID);
   const TQLXLoggerFilters loggerFilters = Filters();
+  if (const TMemberAccess* members = type->MemberAccess()) {
+    // Members that come with the value (a map's entries) are public and carry no attributes.
+    if (!loggerFilters.Contains(TQLXLoggerFilter::lfPublic) ||
+        (useFilters && !filters.Contains(TQLXLoggerFilter::lfPublic)))
+      return;
+    const size_t count = members->Count(data);
+    for (size_t i = 0; i < count; ++i) {
+      const TValue member = members->Value(data, i);
+      if (IsUnsupportedKind(member.TypeInfo())) continue;
+      LogInternalValue(member, members->Name(data, i), ALogLevel, AOutputParameters, APropertyNames, AValidations, {},
+                       AID + "." + std::to_string(i));
+    }
+    return;
+  }
   int index = 0;
   for (const auto& field : type->GetFields()) {
     if (!CanLogField(field.get(), useFilters, filters)) continue;

@@ -22,17 +22,43 @@ std::string_view TrimControls(std::string_view AText) {
   return AText;
 }
 
+// Hands ALogNested each exception nested in AException (std::throw_with_nested), the
+// outermost first, with the logger indented one level deeper than for the one it is nested
+// in and an ID one level below that one's.
+template <class F>
+void ForEachNestedException(TQLXCustomLogger& ALogger, const TValue& AException, const std::string& AID,
+                            F&& ALogNested) {
+  struct TIndented {
+    TQLXCustomLogger& Logger;
+    int Levels = 0;
+    ~TIndented() {
+      for (; Levels > 0; --Levels) Logger.Unindent();
+    }
+  } indented{ALogger};
+  std::string id = AID;
+  for (TValue nested = AException.NestedException(); !nested.IsEmpty(); nested = nested.NestedException()) {
+    ALogger.Indent();
+    ++indented.Levels;
+    id += ".0";
+    ALogNested(nested, id);
+  }
+}
+
 }  // namespace
 
 void TQLXCustomLogger::LogInternal(const TValue& AValue, const std::string& AValueName, TQLXLoggerLogLevel ALogLevel,
                                    const TQLXLoggerOutputParameters& AOutputParameters,
                                    const TQLXLoggerStringArray& APropertyNames,
                                    const TQLXLoggerBaseValidationArray& AValidations, const std::string& AID) {
-  if (AValue.IsEmpty()) return;
+  // A null value (an empty std::optional) is a value all the same, shown as one.
+  if (AValue.IsEmpty() && !AValue.IsNull()) return;
   if (AValue.IsObject()) {
-    if (IsException(AValue))
+    if (IsException(AValue)) {
       LogValue(AValue, AValueName, ALogLevel, AOutputParameters, AValidations, AID);
-    else
+      ForEachNestedException(*this, AValue, AID, [&](const TValue& ANested, const std::string& ANestedID) {
+        LogValue(ANested, std::string(), ALogLevel, AOutputParameters, AValidations, ANestedID);
+      });
+    } else
       LogObject(AValue.AsObject(), AValueName, ALogLevel, AOutputParameters, APropertyNames, AValidations, AID);
   } else if (AValue.Kind() == TTypeKind::tkRecord) {
     LogRecord(AValue, AValueName, ALogLevel, AOutputParameters, APropertyNames, AValidations, AID);

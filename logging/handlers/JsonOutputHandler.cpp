@@ -160,7 +160,7 @@ void WriteValue(TJsonWriter& AWriter, const TValue& AValue) {
     return AWriter.Integer(AValue.AsOrdinal());
   }
   // A date-time is a float underneath, but its reader wants the date, as the line shows it.
-  if (AValue.Kind() == TTypeKind::tkFloat && type != TypeInfoOf<TDateTime>()) return AWriter.Float(AValue.AsExtended());
+  if (AValue.Kind() == TTypeKind::tkFloat && !type->IsDateTime()) return AWriter.Float(AValue.AsExtended());
   if (AValue.IsString()) return AWriter.String(AValue.AsString());
   if (const auto* exception = AValue.IsObject() ? dynamic_cast<const Exception*>(AValue.AsObject()) : nullptr)
     return AWriter.String(exception->Message());

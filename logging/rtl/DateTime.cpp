@@ -399,6 +399,20 @@ TDateTime ToLocalDateTime(std::chrono::system_clock::time_point ATime) {
   return ComposeDateTime(cache.Day, cache.SecondOfDay * 1000 + (milliseconds - seconds * 1000));
 }
 
+std::chrono::system_clock::time_point FromLocalDateTime(TDateTime ALocal) {
+  int year, month, day, hour, minute, second, millisecond;
+  DecodeDateTime(ALocal, year, month, day, hour, minute, second, millisecond);
+  struct tm local {};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;  // the zone decides whether daylight saving time was in force
+  return std::chrono::system_clock::from_time_t(::mktime(&local)) + std::chrono::milliseconds(millisecond);
+}
+
 TDateTime Now() { return ToLocalDateTime(std::chrono::system_clock::now()); }
 
 TDateTime NowUTC() { return ToUtcDateTime(std::chrono::system_clock::now()); }

@@ -1,6 +1,5 @@
 #include <cxxabi.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
 #include <typeinfo>
@@ -200,17 +199,6 @@ void TTypeRegistry::IndexName(const TRttiType& AType) {
   auto& state = State();
   std::unique_lock lock(state.Lock);
   state.ByName[AsciiUpper(AType.Name())] = &AType;
-}
-
-std::string DemangledName(const std::type_info& AType) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(AType.name(), nullptr, nullptr, &status),
-                                                   std::free);
-  std::string name = status == 0 && demangled ? demangled.get() : AType.name();
-  // Drop namespaces, but not inside template arguments.
-  const size_t templateStart = name.find('<');
-  const size_t colon = name.rfind("::", templateStart == std::string::npos ? std::string::npos : templateStart);
-  return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
 // ---------------------------------------------------------------------------------------

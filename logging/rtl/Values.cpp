@@ -9,6 +9,7 @@
 #include <diduzedido/rtl/FormatFloat.h>
 #include <diduzedido/rtl/Values.h>
 
+#include "rtl/DetachedText.h"
 #include "rtl/Utf16.h"
 
 namespace didu {
@@ -25,18 +26,14 @@ bool IsUnsigned(TOrdType AOrdType) noexcept {
          AOrdType == TOrdType::otUQWord;
 }
 
-std::string PointerText(const void* APointer) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%016" PRIXPTR, reinterpret_cast<uintptr_t>(APointer));
-  return buffer;
-}
+using detail::PointerText;
+using detail::TDetachedText;
 
-// What a detached object value shows in place of the object.
-struct TDetachedText {
-  explicit TDetachedText(std::string AText) : Text(std::move(AText)) {}
-  virtual ~TDetachedText() = default;
-  std::string Text;
-};
+// A number with the unit it counts in, if its type has one.
+std::string WithUnit(std::string ANumber, const TRttiType& AType) {
+  if (AType.Unit().empty()) return ANumber;
+  return ANumber + ' ' + AType.Unit();
+}
 
 class TDetachedObject final : public TObject, public TDetachedText {
  public:
@@ -50,6 +47,12 @@ class TDetachedException final : public Exception, public TDetachedText {
 };
 
 }  // namespace
+
+std::string detail::PointerText(const void* APointer) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%016" PRIXPTR, reinterpret_cast<uintptr_t>(APointer));
+  return buffer;
+}
 
 TValue TValue::FromOrdinal(const TRttiType* AType, int64_t AOrdinal) {
   TValue result;
@@ -69,6 +72,26 @@ TValue TValue::FromObject(TObject* AObject, const TRttiType* AClass) {
   TValue result;
   result.FType = AClass ? AClass : AObject ? AObject->ClassType() : TypeInfoOf<TObject>();
   result.FObject = AObject;
+  return result;
+}
+
+TValue TValue::FromText(const TRttiType* AType, std::string AText) {
+  TValue result;
+  result.FType = AType;
+  result.FString = std::move(AText);
+  return result;
+}
+
+TValue TValue::FromData(const TRttiType* AType, std::shared_ptr<const void> AData) {
+  TValue result;
+  result.FType = AType;
+  result.FBox = std::move(AData);
+  return result;
+}
+
+TValue TValue::OwnedObject(TObject* AObject, const TRttiType* AClass, std::shared_ptr<const void> AOwner) {
+  TValue result = FromObject(AObject, AClass);
+  result.FBox = std::shared_ptr<const void>(std::move(AOwner), AObject);
   return result;
 }
 
@@ -96,6 +119,7 @@ bool TValue::IsEmpty() const noexcept {
     case TTypeKind::tkProcedure:
     case TTypeKind::tkInterface: return FPointer == nullptr;
     case TTypeKind::tkDynArray: return GetArrayLength() == 0;
+    case TTypeKind::tkVariant: return true;
     default: return false;
   }
 }
@@ -169,7 +193,8 @@ std::string TValue::ToString() const {
   switch (FType->Kind()) {
     case TTypeKind::tkInteger:
     case TTypeKind::tkInt64:
-      return IsUnsigned(FType->OrdType()) ? std::to_string(static_cast<uint64_t>(FInt)) : std::to_string(FInt);
+      return WithUnit(IsUnsigned(FType->OrdType()) ? std::to_string(static_cast<uint64_t>(FInt)) : std::to_string(FInt),
+                      *FType);
     case TTypeKind::tkChar:
     case TTypeKind::tkWChar:
     case TTypeKind::tkUString:
@@ -178,7 +203,8 @@ std::string TValue::ToString() const {
     case TTypeKind::tkWString: return AsString();
     case TTypeKind::tkEnumeration: return FType->EnumName(FInt);
     case TTypeKind::tkFloat:
-      return FType->IsDateTime() ? DateTimeToStr(TDateTime(static_cast<double>(FFloat))) : FloatToStr(FFloat);
+      return FType->IsDateTime() ? DateTimeToStr(TDateTime(static_cast<double>(FFloat)))
+                                 : WithUnit(FloatToStr(FFloat), *FType);
     case TTypeKind::tkSet: {
       std::string text = "[";
       const TRttiType* element = FType->ElementType();
@@ -201,6 +227,7 @@ std::string TValue::ToString() const {
       return "(class '" + FClass->Name() + "' @ " + PointerText(FClass) + ")";
     case TTypeKind::tkPointer: return "(" + FType->Name() + " @ " + PointerText(FPointer) + ")";
     case TTypeKind::tkRecord: return "(record)";
+    case TTypeKind::tkVariant: return "(empty)";
     case TTypeKind::tkArray:
     case TTypeKind::tkDynArray: return "(array)";
     case TTypeKind::tkMethod: return FPointer ? "(method @ " + PointerText(FPointer) + ")" : "(empty)";

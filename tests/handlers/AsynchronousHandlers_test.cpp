@@ -13,6 +13,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -299,6 +300,37 @@ TEST_F(AsynchronousHandlerTest, AnObjectLoggedByReferenceIsWrittenAsItWasWhenLog
   const nlohmann::json line = nlohmann::json::parse(Lines(ReadFileBytes(FDir.File("out.jsonl"))).at(0));
   EXPECT_EQ(line["value"], "disk full");
   EXPECT_EQ(line["type"], "EConvertError");
+}
+
+// A foreign exception and the library's own nested in it are written by the writing
+// thread after both are gone: the entries hold what they said.
+TEST_F(AsynchronousHandlerTest, AForeignExceptionIsWrittenAfterItIsGone) {
+  auto handler = std::make_unique<TAsyncHeldJsonHandler>(FDir.File("out.jsonl"));
+  handler->SetAsynchronous(true);
+  TQLXCustomLogger logger;
+  logger.UnregisterAllOutputHandlers();
+  logger.RegisterOutputHandler(handler.get());
+  handler->Lock().Enter();
+  try {
+    try {
+      throw EConvertError(std::string(100, 'x'));  // beyond the short-string buffer
+    } catch (...) {
+      std::throw_with_nested(std::runtime_error("import failed"));
+    }
+  } catch (const std::exception& error) {
+    logger.Exception(error);
+  }
+  handler->Lock().Leave();
+  handler->Flush();
+  const std::vector<std::string> lines = Lines(ReadFileBytes(FDir.File("out.jsonl")));
+  ASSERT_EQ(lines.size(), 2u);
+  const nlohmann::json outer = nlohmann::json::parse(lines[0]);
+  const nlohmann::json inner = nlohmann::json::parse(lines[1]);
+  EXPECT_EQ(outer["value"], "import failed");
+  EXPECT_EQ(outer["type"], "std::runtime_error");
+  EXPECT_EQ(inner["value"], std::string(100, 'x'));
+  EXPECT_EQ(inner["type"], "EConvertError");
+  EXPECT_EQ(inner["parent"], outer["id"]);
 }
 
 // One entry that cannot be written is reported and counted alone; the rest of its batch is

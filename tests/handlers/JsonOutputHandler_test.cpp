@@ -1,16 +1,22 @@
 #include <time.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -390,6 +396,41 @@ TEST_F(JsonOutputHandlerLoggerTest, AVectorOfRecordsGivesOneLinePerField) {
   EXPECT_EQ(Jq("select(.name == \"Y\") | [.id, .parent, .value] | @csv"),
             "\"0.0.1\",\"0.0\",0.5\n\"0.1.1\",\"0.1\",-3.25\n");
   EXPECT_EQ(Jq("select(.parent == null) | .id"), "0\n");
+}
+
+// Each line's type and value: numbers stay numbers (a duration's unit is in its type), an
+// empty optional is null, a map is a record line before its members, an exception its text.
+TEST_F(JsonOutputHandlerLoggerTest, StandardTypesKeepTheirJsonTypes) {
+  using namespace std::chrono_literals;
+  FLogger.Debug(std::optional<int>(5));
+  FLogger.Debug(std::optional<int>());
+  FLogger.Debug(std::variant<int, std::string>("v"));
+  FLogger.Debug(std::map<std::string, double>{{"pi", 3.5}});
+  FLogger.Debug(std::pair<std::string, bool>("on", true));
+  FLogger.Debug(250ms);
+  FLogger.Debug(std::chrono::duration<double>(1.5));
+  FLogger.Debug(std::filesystem::path("/tmp/x"));
+  FLogger.Exception(std::runtime_error("disk full"));
+  std::vector<std::string> lines;
+  for (const json& line : ReadLines())
+    lines.push_back(line["id"].get<std::string>() + " " +
+                    (line["name"].is_null() ? "" : line["name"].get<std::string>()) + " " + line["type"].dump() + " " +
+                    line["value"].dump());
+  const std::vector<std::string> expected = {
+      "0  \"Integer\" 5",
+      "1  \"std::optional<int>\" null",
+      "2  \"string\" \"v\"",
+      "3  \"std::map<std::string, double>\" \"(record)\"",
+      "3.0 pi \"Double\" 3.5",
+      "4  \"std::pair<std::string, bool>\" \"(record)\"",
+      "4.0 first \"string\" \"on\"",
+      "4.1 second \"Boolean\" true",
+      "5  \"std::chrono::milliseconds\" 250",
+      "6  \"std::chrono::duration<double>\" 1.5",
+      "7  \"std::filesystem::path\" \"/tmp/x\"",
+      "8  \"std::runtime_error\" \"disk full\"",
+  };
+  EXPECT_EQ(lines, expected);
 }
 
 TEST_F(JsonOutputHandlerLoggerTest, HugeAndBrokenValuesPassJq) {

@@ -54,6 +54,10 @@ TDateTime NowUTC();  // universal time
 // dropped.
 TDateTime ToLocalDateTime(std::chrono::system_clock::time_point ATime);
 TDateTime ToUtcDateTime(std::chrono::system_clock::time_point ATime);
+// The system clock reading of a local time, to the millisecond; the converse of
+// ToLocalDateTime. A local time that a clock change skips or repeats is read as the C
+// library's mktime reads it.
+std::chrono::system_clock::time_point FromLocalDateTime(TDateTime ALocal);
 
 // Pattern letters (case-insensitive):
 //   c        ShortDateFormat, a blank and LongTimeFormat; no time at exactly midnight

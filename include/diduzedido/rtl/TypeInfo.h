@@ -146,6 +146,16 @@ class TArrayAccess {
   virtual TValue Element(const void* AData, size_t AIndex) const = 0;
 };
 
+// The members of a record whose members are its contents rather than its declaration (a
+// map's entries, named by their keys), implemented per C++ container.
+class TMemberAccess {
+ public:
+  virtual ~TMemberAccess() = default;
+  virtual size_t Count(const void* AData) const noexcept = 0;
+  virtual std::string Name(const void* AData, size_t AIndex) const = 0;
+  virtual TValue Value(const void* AData, size_t AIndex) const = 0;
+};
+
 // Object test for class types: dynamic_cast to the C++ class.
 class TInstanceTest {
  public:
@@ -172,6 +182,9 @@ class TRttiType {
   TFloatType FloatType() const noexcept { return FFloatType; }
   bool IsBoolean() const noexcept { return FIsBoolean; }
   bool IsDateTime() const noexcept { return FIsDateTime; }
+  // The unit a number of this type counts in ("ms" for std::chrono::milliseconds), written
+  // after it; empty for plain numbers.
+  const std::string& Unit() const noexcept { return FUnit; }
 
   // Enumerations: member names by ordinal (empty when none were registered).
   const std::vector<std::string>& EnumNames() const noexcept { return FEnumNames; }
@@ -201,6 +214,8 @@ class TRttiType {
 
   // Records: fields in declaration order.
   const std::vector<std::unique_ptr<TRttiField>>& GetFields() const noexcept { return FFields; }
+  // Records whose members come with each value (maps): nullptr for records of fields.
+  const TMemberAccess* MemberAccess() const noexcept { return FMemberAccess.get(); }
 
   // Filled in by the descriptor factories and the builders of Reflection.h.
   void SetName(std::string AName) { FName = std::move(AName); }
@@ -209,12 +224,14 @@ class TRttiType {
   void SetFloatType(TFloatType AFloatType) noexcept { FFloatType = AFloatType; }
   void SetBoolean() noexcept { FIsBoolean = true; }
   void SetDateTime() noexcept { FIsDateTime = true; }
+  void SetUnit(std::string AUnit) { FUnit = std::move(AUnit); }
   void SetEnumNames(std::vector<std::string> ANames) { FEnumNames = std::move(ANames); }
   void SetElementType(const TRttiType* AType, size_t ACount = 0) noexcept {
     FElementType = AType;
     FElementCount = ACount;
   }
   void SetArrayAccess(std::unique_ptr<TArrayAccess> AAccess) { FArrayAccess = std::move(AAccess); }
+  void SetMemberAccess(std::unique_ptr<TMemberAccess> AAccess) { FMemberAccess = std::move(AAccess); }
   void SetParent(const TRttiType* AParent) noexcept { FParent = AParent; }
   void SetInstanceTest(std::unique_ptr<TInstanceTest> ATest) { FInstanceTest = std::move(ATest); }
   bool HasInstanceTest() const noexcept { return FInstanceTest != nullptr; }
@@ -234,10 +251,12 @@ class TRttiType {
   bool FIsBoolean = false;
   bool FIsDateTime = false;
   bool FRegistered = false;
+  std::string FUnit;
   std::vector<std::string> FEnumNames;
   const TRttiType* FElementType = nullptr;
   size_t FElementCount = 0;
   std::unique_ptr<TArrayAccess> FArrayAccess;
+  std::unique_ptr<TMemberAccess> FMemberAccess;
   const TRttiType* FParent = nullptr;
   std::unique_ptr<TInstanceTest> FInstanceTest;
   TAttributes FAttributes;
@@ -307,5 +326,10 @@ class TTypeRegistry {
 
 // A readable C++ type name without namespaces ("ns::TFoo" -> "TFoo").
 std::string DemangledName(const std::type_info& AType);
+// A type's name as a C++ developer writes it: namespaces kept, the standard library's
+// inline namespaces and spelled-out strings left out ("std::string", not
+// "std::__cxx11::basic_string<char, ...>"), and the wrapper std::throw_with_nested puts
+// around an exception seen through ("std::runtime_error").
+std::string CppTypeName(const std::type_info& AType);
 
 }  // namespace didu

@@ -1,11 +1,13 @@
 // TValue: a dynamic value that carries any C++ value together with its run-time type.
 // Every logging call takes one; it is implicitly constructible from scalars, strings,
-// enumerations, sets, objects, records and arrays, so logger.Debug("abc"),
-// logger.Debug(42) and logger.Debug(myRecord) read naturally.
+// enumerations, sets, objects, records and arrays, and from the standard library's
+// vocabulary types (StdTypes.h), so logger.Debug("abc"), logger.Debug(42) and
+// logger.Debug(myRecord) read naturally.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -17,6 +19,7 @@
 #include <diduzedido/rtl/DateTime.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Set.h>
+#include <diduzedido/rtl/StdTypeTraits.h>
 #include <diduzedido/rtl/TypeInfo.h>
 
 namespace didu {
@@ -88,7 +91,7 @@ inline constexpr bool IsIntegral =
 template <class T>
 inline constexpr bool IsRecord = std::is_class_v<T> && !IsStringLike<T> && !IsSet<T>::value && !IsVector<T>::value &&
                                  !IsStdArray<T>::value && !IsStdFunction<T>::value && !IsSharedPtr<T>::value &&
-                                 !std::is_base_of_v<TObject, T> && !std::is_same_v<T, TDateTime>;
+                                 !std::is_base_of_v<TObject, T> && !std::is_same_v<T, TDateTime> && !IsStdVocabulary<T>;
 
 // Type names a log reader expects for the built-in types.
 template <class T>
@@ -112,6 +115,21 @@ constexpr std::string_view BuiltinIntegerName() {
     else
       return "UInt64";
   }
+}
+
+template <class T>
+constexpr TTypeKind IntegerKindOf() {
+  return sizeof(T) == 8 ? TTypeKind::tkInt64 : TTypeKind::tkInteger;
+}
+
+template <class T>
+constexpr TFloatType FloatTypeOf() {
+  if constexpr (std::is_same_v<T, float>)
+    return TFloatType::ftSingle;
+  else if constexpr (std::is_same_v<T, double>)
+    return TFloatType::ftDouble;
+  else
+    return TFloatType::ftExtended;
 }
 
 template <class T>
@@ -165,6 +183,20 @@ class TValue {
   static TValue FromFloat(const TRttiType* AType, long double AValue);
   // An object reference typed as AClass (the object's own class when AClass is nullptr).
   static TValue FromObject(TObject* AObject, const TRttiType* AClass = nullptr);
+  // A value of a text type (strings, std::filesystem::path).
+  static TValue FromText(const TRttiType* AType, std::string AText);
+  // A value of a record or array type over data it shares with its copies: what the
+  // type's field, member or array accessors read.
+  static TValue FromData(const TRttiType* AType, std::shared_ptr<const void> AData);
+  // An exception as one value. One of the library's family is referred to, as a value
+  // made from it is; any other is replaced by an owned Exception that keeps its what()
+  // text and its nested exception, typed by its dynamic class as C++ spells it
+  // ("std::runtime_error"), so the value outlives the original. From an exception_ptr
+  // (std::current_exception() in a catch (...)) the value keeps the exception alive; a
+  // thrown object of no exception class is an Exception with the object's text if it is a
+  // string, else "(unknown exception)". A null exception_ptr gives an empty value.
+  static TValue FromException(const std::exception& AException);
+  static TValue FromException(std::exception_ptr AException);
   // The result of ACall (a property getter, say). A reference or pointer result is taken
   // as TValue takes it. An object returned by value has no owner but the caller, so the
   // value takes it over: the object is built in place (a class that cannot be copied or
@@ -173,8 +205,12 @@ class TValue {
   static TValue FromResult(F&& ACall);
 
   // True for a value without a type, a nil object, class reference, method, pointer,
-  // procedure or interface, and a dynamic array of length 0.
+  // procedure or interface, a dynamic array of length 0, and a null value.
   bool IsEmpty() const noexcept;
+  // A value of a std::optional or std::variant type that holds nothing (an empty optional,
+  // a variant holding std::monostate or valueless): empty, but still a typed value that a
+  // log shows, as "(empty)".
+  bool IsNull() const noexcept { return Kind() == TTypeKind::tkVariant; }
   TTypeKind Kind() const noexcept { return FType ? FType->Kind() : TTypeKind::tkUnknown; }
   const TRttiType* TypeInfo() const noexcept { return FType; }
   std::string TypeName() const;
@@ -225,6 +261,10 @@ class TValue {
   // Makes the value a string value holding AText, in the text buffer it already has.
   void AssignText(std::string_view AText);
 
+  // The exception an exception value carries nested in it (std::throw_with_nested), as
+  // FromException makes it; empty when there is none or the value is no exception.
+  TValue NestedException() const;
+
   size_t GetArrayLength() const;
   TValue GetArrayElement(size_t AIndex) const;
   // The address of the held data (the record of a record value, the array of an array).
@@ -234,6 +274,8 @@ class TValue {
   template <class T>
   void Assign(const T& AValue);
   void AssignString(std::string AText);
+  // A value of an object kept alive by AOwner, which the value shares.
+  static TValue OwnedObject(TObject* AObject, const TRttiType* AClass, std::shared_ptr<const void> AOwner);
   [[noreturn]] void RaiseInvalidCast() const;
   bool IsIntegerKind() const noexcept;
   bool IsFloatCompatible() const noexcept;
@@ -342,20 +384,17 @@ std::unique_ptr<TRttiType> MakeTypeDescriptor() {
     type->SetOrdType(TOrdType::otUWord);
   } else if constexpr (std::is_integral_v<T>) {
     type->SetName(std::string(BuiltinIntegerName<T>()));
-    type->SetKind(sizeof(T) == 8 ? TTypeKind::tkInt64 : TTypeKind::tkInteger);
+    type->SetKind(IntegerKindOf<T>());
     type->SetOrdType(OrdTypeOf<T>());
   } else if constexpr (std::is_floating_point_v<T>) {
     type->SetKind(TTypeKind::tkFloat);
-    if constexpr (std::is_same_v<T, float>) {
+    type->SetFloatType(FloatTypeOf<T>());
+    if constexpr (std::is_same_v<T, float>)
       type->SetName("Single");
-      type->SetFloatType(TFloatType::ftSingle);
-    } else if constexpr (std::is_same_v<T, double>) {
+    else if constexpr (std::is_same_v<T, double>)
       type->SetName("Double");
-      type->SetFloatType(TFloatType::ftDouble);
-    } else {
+    else
       type->SetName("Extended");
-      type->SetFloatType(TFloatType::ftExtended);
-    }
   } else if constexpr (std::is_same_v<T, TDateTime>) {
     type->SetName("TDateTime");
     type->SetKind(TTypeKind::tkFloat);
@@ -399,6 +438,8 @@ std::unique_ptr<TRttiType> MakeTypeDescriptor() {
     type->SetElementType(element, count);
     // C arrays are boxed as std::array, which has the same layout.
     type->SetArrayAccess(std::make_unique<TArrayAccessOf<std::array<Element, count>>>());
+  } else if constexpr (IsStdVocabulary<T> || IsPairOrTuple<T>::value) {
+    TStdValueOf<T>::Describe(*type);
   } else if constexpr (std::is_class_v<T>) {
     type->SetKind(TTypeKind::tkRecord);
   }
@@ -463,6 +504,8 @@ void TValue::Assign(const T& AValue) {
     FType = TypeInfoOf<T>();
     if (AValue) FBox = std::make_shared<T>(AValue);
     FPointer = FBox.get();
+  } else if constexpr (detail::IsStdVocabulary<T>) {
+    *this = detail::TStdValueOf<T>::Make(AValue);
   } else if constexpr (std::is_array_v<T>) {
     using Element = std::remove_cv_t<std::remove_extent_t<T>>;
     auto box = std::make_shared<std::array<Element, std::extent_v<T>>>();
@@ -515,6 +558,8 @@ bool TValue::IsType() const noexcept {
     return IsObjectOf(TypeInfoOf<std::remove_cv_t<std::remove_pointer_t<U>>>());
   } else if constexpr (std::is_same_v<U, const void*> || std::is_same_v<U, void*>) {
     return Kind() == TTypeKind::tkPointer;
+  } else if constexpr (detail::IsStdVocabulary<U>) {
+    return detail::TStdValueOf<U>::Holds(*this);
   } else {
     return FType == TypeInfoOf<U>();
   }
@@ -550,6 +595,8 @@ T TValue::AsType() const {
     const U* object = dynamic_cast<const U*>(FObject);
     if (!object) RaiseInvalidCast();
     return *object;
+  } else if constexpr (detail::IsStdVocabulary<U>) {
+    return detail::TStdValueOf<U>::Extract(*this);
   } else {
     if (!FType) return U{};
     return *static_cast<const U*>(FBox.get());
@@ -557,3 +604,5 @@ T TValue::AsType() const {
 }
 
 }  // namespace didu
+
+#include <diduzedido/rtl/StdTypes.h>
