@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config python3 git
-  libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libboost1.81-dev
+  libsqlite3-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libboost1.81-dev
   qt6-base-dev
   util-linux locales libjemalloc2 libtcmalloc-minimal4
   xvfb xauth

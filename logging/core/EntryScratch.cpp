@@ -34,6 +34,7 @@ TQLXLoggerOutputInformation& Acquire(std::unique_ptr<TQLXLoggerOutputInformation
 
 void Empty(TQLXLoggerOutputInformation& AEntry) noexcept {
   for (std::string* text : TextFieldsOf(AEntry)) text->clear();
+  AEntry.FormatSyntax = TQLXLoggerFormatSyntax::fsTags;
 }
 
 }  // namespace

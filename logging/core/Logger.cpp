@@ -11,6 +11,7 @@
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
+#include "core/EntryScratch.h"
 #include "core/LoggerThreadState.h"
 #include "rtl/BuiltInTypes.h"
 #include "rtl/Checked.h"
@@ -110,10 +111,6 @@ void TQLXCustomLogger::Unindent() {
 
 // ---- Level entry points
 
-bool TQLXCustomLogger::PassesGate(TQLXLoggerLogLevel ALogLevel) const noexcept {
-  return Active() && LogLevelFilters().Contains(ALogLevel);
-}
-
 // Past the top of its range every call takes the top, where UseID raises the overflow error.
 TQLXCustomLogger::TLevelCallGuard::TLevelCallGuard(TQLXCustomLogger& ALogger, TLoggerThreadState& AState,
                                                    const TSourceLocation& ALocation)
@@ -184,6 +181,28 @@ void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLo
   TLevelCallGuard call(*this, *state, ALocation);
   const bool timed = BeginCallTime(*state);
   LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, call.ID());
+  call.UseID();
+  EndCallTime(timed);
+  call.Completed();
+}
+
+void TQLXCustomLogger::LogBraceFormatCall(std::string_view AFormat, std::string_view AText,
+                                          std::span<const TValue> AValues, TQLXLoggerLogLevel ALogLevel,
+                                          const TQLXLoggerOutputParameters& AOutputParameters,
+                                          const TSourceLocation& ALocation) {
+  const TThreadStateLease state = ThreadState();
+  TLevelCallGuard call(*this, *state, ALocation);
+  const bool timed = BeginCallTime(*state);
+  {
+    const TEntryScratch entry;
+    entry->Values.assign(AValues.begin(), AValues.end());
+    entry->ValueNames.clear();
+    entry->Format = AFormat;
+    entry->FormatSyntax = TQLXLoggerFormatSyntax::fsBraces;
+    entry->FormattedText = AText;
+    FillEntry(*entry, AOutputParameters, call.ID(), ALogLevel);
+    RenderAndDispatch(*entry);
+  }
   call.UseID();
   EndCallTime(timed);
   call.Completed();

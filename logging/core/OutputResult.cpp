@@ -188,7 +188,11 @@ void TQLXCustomLogger::ParseOutputResult(TQLXLoggerOutputInformation& AOutputInf
   }
   if (withValues && !entry.Format.empty()) {
     entry.ValueOutput.clear();
-    RenderPiece(formats, entry.ValueOutput, TPieceFormat::Value, TValue(ParseOutputFormat(entry.Format, entry.Values)));
+    if (entry.FormatSyntax == TQLXLoggerFormatSyntax::fsTags)
+      RenderPiece(formats, entry.ValueOutput, TPieceFormat::Value,
+                  TValue(ParseOutputFormat(entry.Format, entry.Values)));
+    else if (!shortcuts || !AppendBareTextPiece(formats, entry.ValueOutput, TPieceFormat::Value, entry.FormattedText))
+      RenderPiece(formats, entry.ValueOutput, TPieceFormat::Value, TValue(entry.FormattedText));
   }
 }
 

@@ -14,7 +14,7 @@ template <class TRecord>
   requires std::is_same_v<std::remove_const_t<TRecord>, TQLXLoggerOutputInformation>
 auto TextFieldsOf(TRecord& ARecord) noexcept {
   using TText = std::conditional_t<std::is_const_v<TRecord>, const std::string, std::string>;
-  return std::array<TText*, 11>{&ARecord.TimeStampOutput,
+  return std::array<TText*, 12>{&ARecord.TimeStampOutput,
                                 &ARecord.ProcessIDOutput,
                                 &ARecord.MemoryUsageOutput,
                                 &ARecord.ThreadIDOutput,
@@ -24,7 +24,8 @@ auto TextFieldsOf(TRecord& ARecord) noexcept {
                                 &ARecord.LogLevelOutput,
                                 &ARecord.Format,
                                 &ARecord.ID,
-                                &ARecord.Host};
+                                &ARecord.Host,
+                                &ARecord.FormattedText};
 }
 
 }  // namespace didu

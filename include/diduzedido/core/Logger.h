@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include <diduzedido/core/BraceFormat.h>
 #include <diduzedido/core/FormatLanguage.h>
 #include <diduzedido/core/OutputFormats.h>
 #include <diduzedido/core/TextArgument.h>
@@ -55,7 +56,9 @@ using TQLXLoggerHandleExceptionEvent =
 using TQLXLoggerOutputHandlers = std::vector<TQLXLoggerBaseOutputHandler*>;
 using TQLXLoggerManagedOutputHandlers = std::vector<std::unique_ptr<TQLXLoggerBaseOutputHandler>>;
 
-// The seven level entry points in their six shapes. Short forms use the level's own
+// The seven level entry points in their six shapes, and the "{}"-formatted shapes
+// (Debug("{} took {:.1f} ms", n, x), checked at compile time: BraceFormat.h), which are
+// templates and cannot be overridden. Short forms use the level's own
 // output parameters and call the full forms through the virtual call. A text argument goes
 // to the value shapes through the virtual call too, in a value the logger reuses. Each
 // takes its caller's source location as a defaulted last parameter; every entry the call
@@ -95,6 +98,17 @@ using TQLXLoggerManagedOutputHandlers = std::vector<std::unique_ptr<TQLXLoggerBa
                              const TQLXLoggerOutputParameters& AOutputParameters,                                      \
                              const TQLXLoggerBaseValidationArray& AValidations = {},                                   \
                              const TSourceLocation& ALocation = TSourceLocation::current());                           \
+  template <class... Args>                                                                                             \
+    requires(sizeof...(Args) > 0)                                                                                      \
+  void Level(TFormatString<std::type_identity_t<Args>...> AFormat, const Args&... AArguments) {                        \
+    LogBraceFormat(TQLXLoggerLogLevel::Level, TQLXLoggerOutputParameters::Level(), AFormat, AArguments...);            \
+  }                                                                                                                    \
+  template <class... Args>                                                                                             \
+    requires(sizeof...(Args) > 0)                                                                                      \
+  void Level(const TQLXLoggerOutputParameters& AOutputParameters,                                                      \
+             TFormatString<std::type_identity_t<Args>...> AFormat, const Args&... AArguments) {                        \
+    LogBraceFormat(TQLXLoggerLogLevel::Level, AOutputParameters, AFormat, AArguments...);                              \
+  }                                                                                                                    \
   virtual void Level##Format(std::string_view AFormat, const TQLXLoggerValueArray& AValues = {},                       \
                              const TQLXLoggerBaseValidationArray& AValidations = {},                                   \
                              const TSourceLocation& ALocation = TSourceLocation::current())
@@ -332,13 +346,34 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   // The location of the entry ParseOutputResult renders on the calling thread.
   TSourceLocation EntryLocation() override;
   // The entry points' common work: gate, time bookkeeping, ID, the value or format, counter.
-  bool PassesGate(TQLXLoggerLogLevel ALogLevel) const noexcept;
+  bool PassesGate(TQLXLoggerLogLevel ALogLevel) const noexcept {
+    return Active() && LogLevelFilters().Contains(ALogLevel);
+  }
   void LogLevelCall(const TValue& AValue, TQLXLoggerLogLevel ALogLevel,
                     const TQLXLoggerOutputParameters& AOutputParameters, const TQLXLoggerStringArray& APropertyNames,
                     const TQLXLoggerBaseValidationArray& AValidations, const TSourceLocation& ALocation);
   void LogLevelFormatCall(std::string_view AFormat, const TQLXLoggerValueArray& AValues, TQLXLoggerLogLevel ALogLevel,
                           const TQLXLoggerOutputParameters& AOutputParameters,
                           const TQLXLoggerBaseValidationArray& AValidations, const TSourceLocation& ALocation);
+  // A "{}"-formatted call: renders its text here, in the caller's code, where each
+  // argument's formatter is known, and hands the text and the arguments as values on.
+  template <class TFormat, class... Args>
+  void LogBraceFormat(TQLXLoggerLogLevel ALogLevel, const TQLXLoggerOutputParameters& AOutputParameters,
+                      const TFormat& AFormat, const Args&... AArguments) {
+    if (!PassesGate(ALogLevel)) return;
+    fmt::memory_buffer text;
+    try {
+      detail::RenderBraceFormat(text, AFormat.Text(), AArguments...);
+    } catch (const fmt::format_error& error) {
+      throw EConvertError(error.what());
+    }
+    const std::array<TValue, sizeof...(Args)> values{TValue(AArguments)...};
+    LogBraceFormatCall(AFormat.Text(), std::string_view(text.data(), text.size()), values, ALogLevel, AOutputParameters,
+                       AFormat.Location());
+  }
+  void LogBraceFormatCall(std::string_view AFormat, std::string_view AText, std::span<const TValue> AValues,
+                          TQLXLoggerLogLevel ALogLevel, const TQLXLoggerOutputParameters& AOutputParameters,
+                          const TSourceLocation& ALocation);
   // One diagnostic entry of level All, when the logger is active and All passes.
   void LogDiagnostic(bool ALogResult, std::string_view AFormat, std::string_view ADefaultFormat,
                      const TQLXLoggerValueArray& AValues, const TSourceLocation& ALocation);

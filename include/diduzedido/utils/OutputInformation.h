@@ -39,6 +39,10 @@ struct TQLXLoggerOutputParameters {
   constexpr bool operator==(const TQLXLoggerOutputParameters&) const noexcept = default;
 };
 
+// The language of an entry's Format: the tag language of the "...Format" entry points, or
+// the "{}" syntax of the checked formatted ones, whose text is rendered at the call.
+enum class TQLXLoggerFormatSyntax : uint8_t { fsTags, fsBraces };
+
 // One log entry on its way from the logger to the handlers. Fields in declared order.
 struct TQLXLoggerOutputInformation {
   TQLXLoggerValueArray Values;
@@ -61,10 +65,11 @@ struct TQLXLoggerOutputInformation {
   std::string Format;
   TQLXLoggerOutputs Outputs;
   std::string ID;
-  std::string Host;
-  // Where the call that made the entry was written; unknown for a record built by hand.
+  std::string Host;  // Where the call that made the entry was written; unknown for a record built by hand.
   TSourceLocation Location;
-
+  // With fsBraces, FormattedText is the text Format rendered with the values.
+  TQLXLoggerFormatSyntax FormatSyntax = TQLXLoggerFormatSyntax::fsTags;
+  std::string FormattedText;
   // Sets the thirteen fields of the same names; the rendered-text fields stay as they were.
   static TQLXLoggerOutputInformation Create(TQLXLoggerValueArray AValues, TQLXLoggerStringArray AValueNames,
                                             TQLXLoggerOutputParameters AOutputParameters, std::string AFormat,
