@@ -3,6 +3,7 @@
 #pragma once
 
 #include <diduzedido/DIDUzedidoUtils.h>
+#include <diduzedido/core/ActiveLevel.h>
 #include <diduzedido/core/FormatLanguage.h>
 #include <diduzedido/core/Logger.h>
 #include <diduzedido/core/OutputFormats.h>

@@ -200,5 +200,13 @@ TEST_F(BoostDescribeTest, AnEnumerationWithGapsIsRefusedAheadAndLoggedByOrdinalO
   EXPECT_EQ(TValue(TLabelled::One).ToString(), "One");
 }
 
+TEST(BoostDescribedBraceFormat, ADescribedStructShowsMemberByMemberInAFormattedCall) {
+  TQLXCustomLogger logger;
+  std::vector<std::string> lines;
+  logger.OnOutput = [&](TObject*, const TQLXLoggerOutputInformation& AEntry) { lines.push_back(AEntry.ValueOutput); };
+  logger.Info("at {} shaded {}", TPoint{}, TShade::Light);
+  EXPECT_EQ(lines, std::vector<std::string>{"[Value: at {X: 1, Y: 2, Shade: Dark} shaded Light]"});
+}
+
 }  // namespace
 }  // namespace didu

@@ -21,6 +21,12 @@ struct TPoint {
   int Y = 0;
 };
 
+// Described for reflection only: "{}" shows it as the log does, member by member.
+struct TSize {
+  int W = 0;
+  int H = 0;
+};
+
 enum class TMode { Idle, Busy };
 
 // Counts how often it was formatted: an argument of a call below the gate must not be.
@@ -45,7 +51,11 @@ struct fmt::formatter<bracetest::TCounted> : fmt::formatter<std::string_view> {
   }
 };
 
+template <>
+struct didu::TFormatAsValue<bracetest::TSize> : std::true_type {};
+
 DIDU_REFLECT(BraceFormatTestTypes) {
+  didu::ReflectRecord<bracetest::TSize>("TSize").Field("W", &bracetest::TSize::W).Field("H", &bracetest::TSize::H);
   didu::ReflectEnum<bracetest::TMode>("TMode", {"Idle", "Busy"});
   didu::ReflectRecord<bracetest::TPoint>("TPoint").Field("X", &bracetest::TPoint::X).Field("Y", &bracetest::TPoint::Y);
 }

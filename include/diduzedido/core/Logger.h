@@ -20,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
-#include <diduzedido/core/BraceFormat.h>
 #include <diduzedido/core/FormatLanguage.h>
 #include <diduzedido/core/OutputFormats.h>
 #include <diduzedido/core/TextArgument.h>
 #include <diduzedido/core/Validation.h>
 #include <diduzedido/handlers/BaseOutputHandler.h>
+#include <diduzedido/rtl/BraceFormat.h>
 #include <diduzedido/rtl/Classes.h>
 #include <diduzedido/rtl/SourceLocation.h>
 #include <diduzedido/rtl/SyncObjs.h>

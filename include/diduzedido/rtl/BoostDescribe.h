@@ -35,9 +35,15 @@
 #include <boost/describe.hpp>
 #include <boost/mp11.hpp>
 
+#include <diduzedido/rtl/BraceFormat.h>
 #include <diduzedido/rtl/Reflection.h>
 
 namespace didu {
+
+// A described struct shows in a "{}"-formatted call member by member, as its entry does.
+template <class T>
+requires boost::describe::has_describe_members<T>::value struct TFormatAsValue<T> : std::true_type {
+};
 
 template <class T>
 const TRttiType* ReflectDescribed(std::string AName = {});

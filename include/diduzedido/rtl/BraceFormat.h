@@ -139,10 +139,12 @@ class TFormatString {
 namespace detail {
 
 // Renders the text of a checked format into ABuffer.
+// An argument TFormatString refused is left out, so that its error stands alone.
 template <class... Args>
 void RenderBraceFormat(fmt::memory_buffer& ABuffer, std::string_view AFormat, const Args&... AArguments) {
-  fmt::vformat_to(fmt::appender(ABuffer), fmt::string_view(AFormat.data(), AFormat.size()),
-                  fmt::make_format_args(BraceArgument(AArguments)...));
+  if constexpr ((IsBraceFormattable<Args> && ...))
+    fmt::vformat_to(fmt::appender(ABuffer), fmt::string_view(AFormat.data(), AFormat.size()),
+                    fmt::make_format_args(BraceArgument(AArguments)...));
 }
 
 }  // namespace detail
