@@ -56,6 +56,45 @@ void BM_SpdlogEntryToMemory(benchmark::State& AState) {
 }
 BENCHMARK(BM_SpdlogEntryToMemory);
 
+// A "{}"-formatted entry of an int and a double, against spdlog's logger.debug of the same
+// format and arguments writing the same line ("[12/17/2026 20:53:41][Debug][Value: 12 took
+// 3.2 ms]" and the two type pieces, spdlog's level in lower case).
+constexpr const char* kSpdlogFormattedPattern = "[%m/%d/%Y %H:%M:%S][%l][Value: %v][Type: Integer][Type: Double]";
+
+void BM_FormattedEntryToMemory(benchmark::State& AState) {
+  TQLXCustomLogger logger;
+  TMemoryLineHandler handler;
+  UseOnly(logger, handler);
+  int count = 12;
+  double milliseconds = 3.25;
+  logger.Debug("{} took {:.1f} ms", count, milliseconds);
+  const uint64_t before = AllocationCount();
+  for (auto _ : AState) {
+    benchmark::DoNotOptimize(count);
+    benchmark::DoNotOptimize(milliseconds);
+    logger.Debug("{} took {:.1f} ms", count, milliseconds);
+  }
+  ReportAllocations(AState, before);
+}
+BENCHMARK(BM_FormattedEntryToMemory);
+
+void BM_SpdlogFormattedEntryToMemory(benchmark::State& AState) {
+  spdlog::logger logger("bench", std::make_shared<TSpdlogMemorySink>());
+  logger.set_pattern(kSpdlogFormattedPattern);
+  logger.set_level(spdlog::level::trace);
+  int count = 12;
+  double milliseconds = 3.25;
+  logger.debug("{} took {:.1f} ms", count, milliseconds);
+  const uint64_t before = AllocationCount();
+  for (auto _ : AState) {
+    benchmark::DoNotOptimize(count);
+    benchmark::DoNotOptimize(milliseconds);
+    logger.debug("{} took {:.1f} ms", count, milliseconds);
+  }
+  ReportAllocations(AState, before);
+}
+BENCHMARK(BM_SpdlogFormattedEntryToMemory);
+
 // A million free 32-byte chunks, each between two live ones so none can merge: the free
 // lists glibc's statistics walk.
 class TFragmentedHeap {
