@@ -102,6 +102,8 @@ def figures():
          scaling("BM_SharedLoggerThroughput", "TMemoryHandlers"), ">= 1.6"),
         ("10. a logger per thread, in-memory line each: 2 threads / 1 thread (the ceiling)",
          scaling("BM_OwnLoggerThroughput", "TMemoryHandlers"), "(shown)"),
+        ("11. {}-formatted entry (an int, a double) / spdlog's logger.debug of the same",
+         quotient("BM_FormattedEntryToMemory", "BM_SpdlogFormattedEntryToMemory"), "<= 1.3"),
     ]
 
 

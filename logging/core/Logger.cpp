@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 
 #include <diduzedido/Version.h>
 #include <diduzedido/core/Logger.h>
@@ -186,8 +187,8 @@ void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLo
   call.Completed();
 }
 
-void TQLXCustomLogger::LogBraceFormatCall(std::string_view AFormat, std::string_view AText,
-                                          std::span<const TValue> AValues, TQLXLoggerLogLevel ALogLevel,
+void TQLXCustomLogger::LogBraceFormatCall(std::string_view AFormat, std::string_view AText, std::span<TValue> AValues,
+                                          TQLXLoggerLogLevel ALogLevel,
                                           const TQLXLoggerOutputParameters& AOutputParameters,
                                           const TSourceLocation& ALocation) {
   const TThreadStateLease state = ThreadState();
@@ -195,7 +196,7 @@ void TQLXCustomLogger::LogBraceFormatCall(std::string_view AFormat, std::string_
   const bool timed = BeginCallTime(*state);
   {
     const TEntryScratch entry;
-    entry->Values.assign(AValues.begin(), AValues.end());
+    entry->Values.assign(std::make_move_iterator(AValues.begin()), std::make_move_iterator(AValues.end()));
     entry->ValueNames.clear();
     entry->Format = AFormat;
     entry->FormatSyntax = TQLXLoggerFormatSyntax::fsBraces;

@@ -70,26 +70,38 @@ bool TPieceFormats::AppendSoleDateTime(std::string& AOutput, TPieceFormat APiece
   TDateTimeSpan holds;
   AppendFormattedDateTime(AOutput, DateTimeTagPattern(tag), AMoment, holds);
   AOutput += compiled->LiteralAfter();
-  Keep(slot, nullptr, holds, AGeneration, std::string_view(AOutput).substr(start));
+  Keep(slot, holds, AGeneration, std::string_view(AOutput).substr(start));
   return true;
 }
 
 bool TPieceFormats::AppendRemembered(std::string& AOutput, TPieceFormat APiece, const void* AKey,
                                      uint64_t AGeneration) const {
-  const TSlot& slot = FSlots[static_cast<size_t>(APiece)];
-  if (!slot.RememberedKey || slot.RememberedKey != AKey || slot.RememberedGeneration != AGeneration) return false;
-  AOutput += slot.Remembered;
-  return true;
+  if (!AKey) return false;
+  for (const TKeyedPiece& kept : FSlots[static_cast<size_t>(APiece)].Keyed) {
+    if (kept.Key != AKey) continue;
+    if (kept.Generation != AGeneration) return false;
+    AOutput += kept.Text;
+    return true;
+  }
+  return false;
 }
 
 void TPieceFormats::Remember(TPieceFormat APiece, const void* AKey, uint64_t AGeneration, std::string_view ARendered) {
-  Keep(FSlots[static_cast<size_t>(APiece)], AKey, {}, AGeneration, ARendered);
+  TSlot& slot = FSlots[static_cast<size_t>(APiece)];
+  TKeyedPiece* target = nullptr;
+  for (TKeyedPiece& kept : slot.Keyed)
+    if (kept.Key == AKey) target = &kept;
+  if (!target) {
+    target = &slot.Keyed[slot.NextKeyed];
+    slot.NextKeyed = (slot.NextKeyed + 1) % kKeyedPieces;
+  }
+  target->Key = AKey;
+  target->Generation = AGeneration;
+  target->Text.assign(ARendered);
 }
 
-void TPieceFormats::Keep(TSlot& ASlot, const void* AKey, TDateTimeSpan AMoments, uint64_t AGeneration,
-                         std::string_view ARendered) {
+void TPieceFormats::Keep(TSlot& ASlot, TDateTimeSpan AMoments, uint64_t AGeneration, std::string_view ARendered) {
   ASlot.Remembered.assign(ARendered);
-  ASlot.RememberedKey = AKey;
   ASlot.RememberedMoments = AMoments;
   ASlot.RememberedGeneration = AGeneration;
 }

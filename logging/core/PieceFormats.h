@@ -41,30 +41,39 @@ class TPieceFormats {
   // A piece whose text never changes for a key (a level, a type) renders the same while its
   // format stays: Remember keeps the piece ARendered rendered for AKey in generation
   // AGeneration, and AppendRemembered appends it again for the same key and generation
-  // (answering false, appending nothing, for any other). Only a render that calls nothing of
-  // the caller's (a bare text) may be remembered.
+  // (answering false, appending nothing, for any other). A few keys are kept per piece, so
+  // that entries of several types (a formatted entry's values, an object's members) do not
+  // push each other out. Only a render that calls nothing of the caller's (a bare text) may
+  // be remembered.
   bool AppendRemembered(std::string& AOutput, TPieceFormat APiece, const void* AKey, uint64_t AGeneration) const;
   void Remember(TPieceFormat APiece, const void* AKey, uint64_t AGeneration, std::string_view ARendered);
 
  private:
+  struct TKeyedPiece {
+    const void* Key = nullptr;
+    uint64_t Generation = 0;
+    std::string Text;
+  };
+  static constexpr size_t kKeyedPieces = 4;
+
   struct TSlot {
     std::unique_ptr<const TCompiledFormat> Compiled;
     uint64_t Generation = 0;  // a generation in which Compiled was known current
     uint32_t Renders = 0;     // renders of this piece under way on the thread that owns these formats
-    // The last render remembered, for a key (AppendRemembered) or for the moments a time
-    // stamp's text holds for.
-    const void* RememberedKey = nullptr;
+    // The last render remembered for the moments a time stamp's text holds for.
     TDateTimeSpan RememberedMoments;
     uint64_t RememberedGeneration = 0;
     std::string Remembered;
+    // Renders remembered for keys (AppendRemembered), the oldest replaced first.
+    std::array<TKeyedPiece, kKeyedPieces> Keyed;
+    size_t NextKeyed = 0;
   };
 
   // The slot's compiled form of AFormat, compiled anew if AFormat changed, or null when it
   // changed while a render of the slot is under way.
   const TCompiledFormat* Current(TSlot& ASlot, const std::string& AFormat, uint64_t AGeneration);
-  // Remembers ARendered in the slot, for AKey or for the moments AMoments.
-  static void Keep(TSlot& ASlot, const void* AKey, TDateTimeSpan AMoments, uint64_t AGeneration,
-                   std::string_view ARendered);
+  // Remembers ARendered in the slot for the moments AMoments.
+  static void Keep(TSlot& ASlot, TDateTimeSpan AMoments, uint64_t AGeneration, std::string_view ARendered);
 
   static constexpr size_t kPieces = static_cast<size_t>(TPieceFormat::Type) + 1;
   std::array<TSlot, kPieces> FSlots;

@@ -56,13 +56,13 @@ using TQLXLoggerHandleExceptionEvent =
 using TQLXLoggerOutputHandlers = std::vector<TQLXLoggerBaseOutputHandler*>;
 using TQLXLoggerManagedOutputHandlers = std::vector<std::unique_ptr<TQLXLoggerBaseOutputHandler>>;
 
-// The seven level entry points in their six shapes, and the "{}"-formatted shapes
-// (Debug("{} took {:.1f} ms", n, x), checked at compile time: BraceFormat.h), which are
-// templates and cannot be overridden. Short forms use the level's own
-// output parameters and call the full forms through the virtual call. A text argument goes
-// to the value shapes through the virtual call too, in a value the logger reuses. Each
-// takes its caller's source location as a defaulted last parameter; every entry the call
-// makes (an object's members included) carries it.
+// The seven level entry points in their six shapes. Short forms use the level's own output
+// parameters and call the full forms through the virtual call. A text argument goes to the
+// value shapes through the virtual call too, in a value the logger reuses. Each takes its
+// caller's source location as a defaulted last parameter (an override passes it on); every
+// entry the call makes, an object's members included, carries it. Beside them the
+// "{}"-formatted shapes, Debug("{} took {:.1f} ms", n, x), checked at compile time
+// (rtl/BraceFormat.h): templates, which cannot be overridden.
 #define DIDU_DECLARE_LEVEL_ENTRY_POINTS(Level)                                                                         \
   virtual void Level(const TValue& AValue, const TQLXLoggerStringArray& APropertyNames = {},                           \
                      const TQLXLoggerBaseValidationArray& AValidations = {},                                           \
@@ -367,11 +367,12 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
     } catch (const fmt::format_error& error) {
       throw EConvertError(error.what());
     }
-    const std::array<TValue, sizeof...(Args)> values{TValue(AArguments)...};
+    std::array<TValue, sizeof...(Args)> values{TValue(AArguments)...};
     LogBraceFormatCall(AFormat.Text(), std::string_view(text.data(), text.size()), values, ALogLevel, AOutputParameters,
                        AFormat.Location());
   }
-  void LogBraceFormatCall(std::string_view AFormat, std::string_view AText, std::span<const TValue> AValues,
+  // Takes the values over.
+  void LogBraceFormatCall(std::string_view AFormat, std::string_view AText, std::span<TValue> AValues,
                           TQLXLoggerLogLevel ALogLevel, const TQLXLoggerOutputParameters& AOutputParameters,
                           const TSourceLocation& ALocation);
   // One diagnostic entry of level All, when the logger is active and All passes.
