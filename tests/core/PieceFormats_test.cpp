@@ -47,6 +47,24 @@ TEST_F(LoggerTest, APieceFormatReplacedWhileItIsRenderedFinishesTheRenderUnderWa
 
 // The text pieces take a shortcut when their format is one bare "%s" tag between literals;
 // whatever the format, and however it was set, a piece is that format rendered with its text.
+// Four keys are kept per piece; a fifth replaces the oldest, a new generation any of them.
+TEST(PieceFormats, RememberedPiecesAreKeptPerKeyAndGeneration) {
+  TPieceFormats formats;
+  const int keys[5] = {};
+  for (int i = 0; i < 4; ++i) formats.Remember(TPieceFormat::Type, &keys[i], 1, "[Type: " + std::to_string(i) + "]");
+  std::string out;
+  for (int i = 3; i >= 0; --i) EXPECT_TRUE(formats.AppendRemembered(out, TPieceFormat::Type, &keys[i], 1));
+  EXPECT_EQ(out, "[Type: 3][Type: 2][Type: 1][Type: 0]");
+  EXPECT_FALSE(formats.AppendRemembered(out, TPieceFormat::Type, &keys[0], 2));  // the format changed since
+  EXPECT_FALSE(formats.AppendRemembered(out, TPieceFormat::Name, &keys[0], 1));  // another piece
+  formats.Remember(TPieceFormat::Type, &keys[4], 1, "[Type: 4]");
+  EXPECT_FALSE(formats.AppendRemembered(out, TPieceFormat::Type, &keys[0], 1));
+  out.clear();
+  EXPECT_TRUE(formats.AppendRemembered(out, TPieceFormat::Type, &keys[4], 1));
+  EXPECT_TRUE(formats.AppendRemembered(out, TPieceFormat::Type, &keys[1], 1));
+  EXPECT_EQ(out, "[Type: 4][Type: 1]");
+}
+
 TEST(PieceFormats, ATextPieceIsItsFormatRenderedWithItsText) {
   testing::TOpenLogger logger;
   std::vector<TQLXLoggerOutputInformation> entries;
