@@ -35,10 +35,18 @@ constexpr std::pair<std::string_view, std::string_view> kSpellings[] = {
 
 constexpr std::string_view kNestedWrapper = "std::_Nested_exception<";
 
+// std::throw_with_nested throws an unnamed subclass of the exception given to it: the
+// exception's own name is the one a reader knows.
+std::string WithoutNestedWrapper(std::string AName) {
+  if (AName.starts_with(kNestedWrapper) && AName.ends_with('>'))
+    return AName.substr(kNestedWrapper.size(), AName.size() - kNestedWrapper.size() - 1);
+  return AName;
+}
+
 }  // namespace
 
 std::string DemangledName(const std::type_info& AType) {
-  std::string name = Demangle(AType);
+  std::string name = WithoutNestedWrapper(Demangle(AType));
   // Drop namespaces, but not inside template arguments.
   const size_t templateStart = name.find('<');
   const size_t colon = name.rfind("::", templateStart == std::string::npos ? std::string::npos : templateStart);
@@ -51,9 +59,7 @@ std::string CppTypeName(const std::type_info& AType) {
   // The demangler closes nested templates as "> >" (and a string replaced above as
   // "std::string >"); ">>" is how they are written now.
   name = ReplaceAll(name, std::string(" >"), std::string(">"));
-  if (name.starts_with(kNestedWrapper) && name.ends_with('>'))
-    name = name.substr(kNestedWrapper.size(), name.size() - kNestedWrapper.size() - 1);
-  return name;
+  return WithoutNestedWrapper(std::move(name));
 }
 
 }  // namespace didu

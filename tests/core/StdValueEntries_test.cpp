@@ -162,6 +162,7 @@ TEST_F(StdValueEntriesTest, TheLibrarysOwnExceptionLogsWhatItNests) {
   }
   ASSERT_EQ(FEntries.size(), 2u);
   EXPECT_EQ(FEntries[0].ValueOutput, "[Value: bad setting]");
+  EXPECT_EQ(FEntries[0].TypeOutput, "[Type: EConvertError]");  // not the wrapper throw_with_nested makes
   EXPECT_EQ(FEntries[1].ValueOutput, "[Value: not a number]");
   EXPECT_EQ(FEntries[1].TypeOutput, "[Type: std::invalid_argument]");
   EXPECT_EQ(FEntries[1].Indent, FEntries[0].Indent + 1);
