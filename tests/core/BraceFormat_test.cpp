@@ -138,7 +138,7 @@ TEST_F(BraceFormatTest, BelowTheGateNoArgumentIsFormatted) {
   EXPECT_EQ(FEntries.size(), 1u);
 }
 
-TEST_F(BraceFormatTest, ATextWithBracesAndNoArgumentsIsTheSpecifiedTextEntry) {
+TEST_F(BraceFormatTest, ATextWithBracesAndNoArgumentsIsAPlainTextEntry) {
   FLogger.Debug("{} stays as it is");
   ASSERT_EQ(FEntries.size(), 1u);
   EXPECT_EQ(FEntries[0].ValueOutput, "[Value: {} stays as it is]");

@@ -361,15 +361,10 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   void LogBraceFormat(TQLXLoggerLogLevel ALogLevel, const TQLXLoggerOutputParameters& AOutputParameters,
                       const TFormat& AFormat, const Args&... AArguments) {
     if (!PassesGate(ALogLevel)) return;
-    fmt::memory_buffer text;
-    try {
-      detail::RenderBraceFormat(text, AFormat.Text(), AArguments...);
-    } catch (const fmt::format_error& error) {
-      throw EConvertError(error.what());
-    }
+    detail::TBraceText text;
+    detail::RenderBraceFormat(text, AFormat.Text(), AArguments...);
     std::array<TValue, sizeof...(Args)> values{TValue(AArguments)...};
-    LogBraceFormatCall(AFormat.Text(), std::string_view(text.data(), text.size()), values, ALogLevel, AOutputParameters,
-                       AFormat.Location());
+    LogBraceFormatCall(AFormat.Text(), text.View(), values, ALogLevel, AOutputParameters, AFormat.Location());
   }
   // Takes the values over.
   void LogBraceFormatCall(std::string_view AFormat, std::string_view AText, std::span<TValue> AValues,

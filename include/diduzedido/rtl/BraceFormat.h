@@ -4,7 +4,7 @@
 // error naming the problem, not pages of overloads.
 //
 // The text is rendered by {fmt} in the caller's translation unit; the entry keeps the format
-// and every argument as a typed value besides, as the specified "...Format" entries do. This
+// and every argument as a typed value besides, as the tag-language "...Format" entries do. This
 // header is the one place that names {fmt}.
 #pragma once
 
@@ -38,7 +38,7 @@ namespace detail {
 // its name, an object by its class name, an exception by its message.
 template <class T>
 inline constexpr bool FormatsAsLibraryValue =
-    std::is_same_v<T, TDateTime> || IsSet<T>::value || IsObjectPointer<T> || std::is_enum_v<T> || IsStdException<T> ||
+    std::is_same_v<T, TDateTime> || IsSet<T>::value || IsObjectPointer<T> || std::is_enum_v<T> ||
     std::is_base_of_v<std::exception, T> || IsOptional<T>::value;
 
 template <class T>
@@ -139,12 +139,29 @@ class TFormatString {
 namespace detail {
 
 // Renders the text of a checked format into ABuffer.
-// An argument TFormatString refused is left out, so that its error stands alone.
+// A rendered text, kept on the stack while it is short.
+class TBraceText {
+ public:
+  std::string_view View() const noexcept { return {FBuffer.data(), FBuffer.size()}; }
+  fmt::memory_buffer& Buffer() noexcept { return FBuffer; }
+
+ private:
+  fmt::memory_buffer FBuffer;
+};
+
+// Renders a checked format into AText. What only the run can tell ({fmt}'s format_error, a
+// negative dynamic width say) raises EConvertError. An argument TFormatString refused is
+// left out, so that its error stands alone.
 template <class... Args>
-void RenderBraceFormat(fmt::memory_buffer& ABuffer, std::string_view AFormat, const Args&... AArguments) {
-  if constexpr ((IsBraceFormattable<Args> && ...))
-    fmt::vformat_to(fmt::appender(ABuffer), fmt::string_view(AFormat.data(), AFormat.size()),
-                    fmt::make_format_args(BraceArgument(AArguments)...));
+void RenderBraceFormat(TBraceText& AText, std::string_view AFormat, const Args&... AArguments) {
+  if constexpr ((IsBraceFormattable<Args> && ...)) {
+    try {
+      fmt::vformat_to(fmt::appender(AText.Buffer()), fmt::string_view(AFormat.data(), AFormat.size()),
+                      fmt::make_format_args(BraceArgument(AArguments)...));
+    } catch (const fmt::format_error& error) {
+      throw EConvertError(error.what());
+    }
+  }
 }
 
 }  // namespace detail
