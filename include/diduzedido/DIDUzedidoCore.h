@@ -4,6 +4,7 @@
 
 #include <diduzedido/DIDUzedidoUtils.h>
 #include <diduzedido/core/ActiveLevel.h>
+#include <diduzedido/core/BraceLogging.h>
 #include <diduzedido/core/FormatLanguage.h>
 #include <diduzedido/core/Logger.h>
 #include <diduzedido/core/OutputFormats.h>

@@ -1,10 +1,13 @@
 // The checked "{}"-formatted entry points: the text {fmt} renders, the entry that keeps the
 // format and the typed arguments, the library's own types, and nothing done below the gate.
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,6 +114,9 @@ TEST_F(BraceFormatTest, EveryArgumentShowsAsACppDeveloperExpects) {
       {[](TQLXCustomLogger& L) { L.Info("failed: {}", std::runtime_error("disk full")); }, "failed: disk full"},
       {[](TQLXCustomLogger& L) { L.Info("at {}", EncodeDate(2026, 12, 17)); }, "at 12/17/2026"},
       {[](TQLXCustomLogger& L) { L.Info("{{literal}} {}", true); }, "{literal} true"},
+      {[](TQLXCustomLogger& L) { L.Info("{} in {}", std::chrono::milliseconds(250), std::filesystem::path("/tmp/x")); },
+       "250 ms in /tmp/x"},
+      {[](TQLXCustomLogger& L) { L.Info("{}", std::variant<int, std::string>("held")); }, "held"},
   };
   for (const TCase& c : cases) {
     FEntries.clear();

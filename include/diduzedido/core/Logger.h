@@ -25,7 +25,6 @@
 #include <diduzedido/core/TextArgument.h>
 #include <diduzedido/core/Validation.h>
 #include <diduzedido/handlers/BaseOutputHandler.h>
-#include <diduzedido/rtl/BraceFormat.h>
 #include <diduzedido/rtl/Classes.h>
 #include <diduzedido/rtl/SourceLocation.h>
 #include <diduzedido/rtl/SyncObjs.h>
@@ -37,6 +36,10 @@
 namespace didu {
 
 class TQLXCustomLogger;
+// A checked "{}" format (rtl/BraceFormat.h, included with the definitions the "{}" shapes
+// need by core/BraceLogging.h and DIDUzedidoCore.h): the logger's own sources do without {fmt}.
+template <class... Args>
+class TFormatString;
 // The library's own: a logger's state per thread and its dispatch lists.
 enum class TPieceFormat : uint8_t;
 struct TInternalStopwatch;
@@ -355,17 +358,11 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   void LogLevelFormatCall(std::string_view AFormat, const TQLXLoggerValueArray& AValues, TQLXLoggerLogLevel ALogLevel,
                           const TQLXLoggerOutputParameters& AOutputParameters,
                           const TQLXLoggerBaseValidationArray& AValidations, const TSourceLocation& ALocation);
-  // A "{}"-formatted call: renders its text here, in the caller's code, where each
+  // A "{}"-formatted call (defined in core/BraceLogging.h): renders its text in the caller's code, where each
   // argument's formatter is known, and hands the text and the arguments as values on.
   template <class TFormat, class... Args>
   void LogBraceFormat(TQLXLoggerLogLevel ALogLevel, const TQLXLoggerOutputParameters& AOutputParameters,
-                      const TFormat& AFormat, const Args&... AArguments) {
-    if (!PassesGate(ALogLevel)) return;
-    detail::TBraceText text;
-    detail::RenderBraceFormat(text, AFormat.Text(), AArguments...);
-    std::array<TValue, sizeof...(Args)> values{TValue(AArguments)...};
-    LogBraceFormatCall(AFormat.Text(), text.View(), values, ALogLevel, AOutputParameters, AFormat.Location());
-  }
+                      const TFormat& AFormat, const Args&... AArguments);
   // Takes the values over.
   void LogBraceFormatCall(std::string_view AFormat, std::string_view AText, std::span<TValue> AValues,
                           TQLXLoggerLogLevel ALogLevel, const TQLXLoggerOutputParameters& AOutputParameters,

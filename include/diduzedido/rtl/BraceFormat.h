@@ -8,10 +8,8 @@
 // header is the one place that names {fmt}.
 #pragma once
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <fmt/std.h>
 
 #include <array>
 #include <cstddef>
@@ -41,9 +39,11 @@ inline constexpr bool FormatsAsLibraryValue =
     std::is_same_v<T, TDateTime> || IsSet<T>::value || IsObjectPointer<T> || std::is_enum_v<T> ||
     std::is_base_of_v<std::exception, T> || IsOptional<T>::value;
 
+// The standard vocabulary {fmt} has no text for without its heavier headers (durations,
+// time points, paths, variants) shows as its log value too: "250 ms", the path's text.
 template <class T>
-inline constexpr bool FormatsAsValue = FormatsAsLibraryValue<T> ||
-                                       (!fmt::is_formattable<T>::value && TFormatAsValue<T>::value);
+inline constexpr bool FormatsAsValue = FormatsAsLibraryValue<T> || (!fmt::is_formattable<T>::value &&
+                                                                    (IsStdVocabulary<T> || TFormatAsValue<T>::value));
 
 template <class T>
 inline constexpr bool IsBraceFormattable = FormatsAsValue<T> || fmt::is_formattable<T>::value;
