@@ -61,20 +61,28 @@ BENCHMARK(BM_SpdlogEntryToMemory);
 // 3.2 ms]" and the two type pieces, spdlog's level in lower case).
 constexpr const char* kSpdlogFormattedPattern = "[%m/%d/%Y %H:%M:%S][%l][Value: %v][Type: Integer][Type: Double]";
 
-void BM_FormattedEntryToMemory(benchmark::State& AState) {
-  TQLXCustomLogger logger;
-  TMemoryLineHandler handler;
-  UseOnly(logger, handler);
+// Times ALog(count, milliseconds), once to warm up and then per iteration, with arguments
+// the compiler cannot fold into the call.
+template <class F>
+void MeasureFormattedEntries(benchmark::State& AState, F&& ALog) {
   int count = 12;
   double milliseconds = 3.25;
-  logger.Debug("{} took {:.1f} ms", count, milliseconds);
+  ALog(count, milliseconds);
   const uint64_t before = AllocationCount();
   for (auto _ : AState) {
     benchmark::DoNotOptimize(count);
     benchmark::DoNotOptimize(milliseconds);
-    logger.Debug("{} took {:.1f} ms", count, milliseconds);
+    ALog(count, milliseconds);
   }
   ReportAllocations(AState, before);
+}
+
+void BM_FormattedEntryToMemory(benchmark::State& AState) {
+  TQLXCustomLogger logger;
+  TMemoryLineHandler handler;
+  UseOnly(logger, handler);
+  MeasureFormattedEntries(
+      AState, [&](int ACount, double AMilliseconds) { logger.Debug("{} took {:.1f} ms", ACount, AMilliseconds); });
 }
 BENCHMARK(BM_FormattedEntryToMemory);
 
@@ -82,16 +90,8 @@ void BM_SpdlogFormattedEntryToMemory(benchmark::State& AState) {
   spdlog::logger logger("bench", std::make_shared<TSpdlogMemorySink>());
   logger.set_pattern(kSpdlogFormattedPattern);
   logger.set_level(spdlog::level::trace);
-  int count = 12;
-  double milliseconds = 3.25;
-  logger.debug("{} took {:.1f} ms", count, milliseconds);
-  const uint64_t before = AllocationCount();
-  for (auto _ : AState) {
-    benchmark::DoNotOptimize(count);
-    benchmark::DoNotOptimize(milliseconds);
-    logger.debug("{} took {:.1f} ms", count, milliseconds);
-  }
-  ReportAllocations(AState, before);
+  MeasureFormattedEntries(
+      AState, [&](int ACount, double AMilliseconds) { logger.debug("{} took {:.1f} ms", ACount, AMilliseconds); });
 }
 BENCHMARK(BM_SpdlogFormattedEntryToMemory);
 

@@ -157,19 +157,28 @@ void TQLXCustomLogger::EndCallTime(bool ATimed) {
   if (ATimed || TimeBookkeepingMatters()) SaveTimeCall();
 }
 
+// The work every level call shares around its entries: gate passed, the thread's state, the
+// ID, the time bookkeeping, the ID used up.
+template <class F>
+void TQLXCustomLogger::InLevelCall(const TSourceLocation& ALocation, F&& AMakeEntries) {
+  const TThreadStateLease state = ThreadState();
+  TLevelCallGuard call(*this, *state, ALocation);
+  const bool timed = BeginCallTime(*state);
+  AMakeEntries(call.ID());
+  call.UseID();
+  EndCallTime(timed);
+  call.Completed();
+}
+
 void TQLXCustomLogger::LogLevelCall(const TValue& AValue, TQLXLoggerLogLevel ALogLevel,
                                     const TQLXLoggerOutputParameters& AOutputParameters,
                                     const TQLXLoggerStringArray& APropertyNames,
                                     const TQLXLoggerBaseValidationArray& AValidations,
                                     const TSourceLocation& ALocation) {
   if (!PassesGate(ALogLevel)) return;
-  const TThreadStateLease state = ThreadState();
-  TLevelCallGuard call(*this, *state, ALocation);
-  const bool timed = BeginCallTime(*state);
-  LogInternal(AValue, std::string(), ALogLevel, AOutputParameters, APropertyNames, AValidations, call.ID());
-  call.UseID();
-  EndCallTime(timed);
-  call.Completed();
+  InLevelCall(ALocation, [&](const std::string& AID) {
+    LogInternal(AValue, std::string(), ALogLevel, AOutputParameters, APropertyNames, AValidations, AID);
+  });
 }
 
 void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLoggerValueArray& AValues,
@@ -178,35 +187,25 @@ void TQLXCustomLogger::LogLevelFormatCall(std::string_view AFormat, const TQLXLo
                                           const TQLXLoggerBaseValidationArray& AValidations,
                                           const TSourceLocation& ALocation) {
   if (!PassesGate(ALogLevel)) return;
-  const TThreadStateLease state = ThreadState();
-  TLevelCallGuard call(*this, *state, ALocation);
-  const bool timed = BeginCallTime(*state);
-  LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, call.ID());
-  call.UseID();
-  EndCallTime(timed);
-  call.Completed();
+  InLevelCall(ALocation, [&](const std::string& AID) {
+    LogInternalFormat(AFormat, AValues, ALogLevel, AOutputParameters, AValidations, AID);
+  });
 }
 
 void TQLXCustomLogger::LogBraceFormatCall(std::string_view AFormat, std::string_view AText, std::span<TValue> AValues,
                                           TQLXLoggerLogLevel ALogLevel,
                                           const TQLXLoggerOutputParameters& AOutputParameters,
                                           const TSourceLocation& ALocation) {
-  const TThreadStateLease state = ThreadState();
-  TLevelCallGuard call(*this, *state, ALocation);
-  const bool timed = BeginCallTime(*state);
-  {
+  InLevelCall(ALocation, [&](const std::string& AID) {
     const TEntryScratch entry;
     entry->Values.assign(std::make_move_iterator(AValues.begin()), std::make_move_iterator(AValues.end()));
     entry->ValueNames.clear();
     entry->Format = AFormat;
     entry->FormatSyntax = TQLXLoggerFormatSyntax::fsBraces;
     entry->FormattedText = AText;
-    FillEntry(*entry, AOutputParameters, call.ID(), ALogLevel);
+    FillEntry(*entry, AOutputParameters, AID, ALogLevel);
     RenderAndDispatch(*entry);
-  }
-  call.UseID();
-  EndCallTime(timed);
-  call.Completed();
+  });
 }
 
 #define DIDU_DEFINE_LEVEL_ENTRY_POINTS(Level)                                                                         \

@@ -352,6 +352,8 @@ class TQLXCustomLogger : public TPersistent, protected TFormatHost {
   bool PassesGate(TQLXLoggerLogLevel ALogLevel) const noexcept {
     return Active() && LogLevelFilters().Contains(ALogLevel);
   }
+  template <class F>
+  void InLevelCall(const TSourceLocation& ALocation, F&& AMakeEntries);
   void LogLevelCall(const TValue& AValue, TQLXLoggerLogLevel ALogLevel,
                     const TQLXLoggerOutputParameters& AOutputParameters, const TQLXLoggerStringArray& APropertyNames,
                     const TQLXLoggerBaseValidationArray& AValidations, const TSourceLocation& ALocation);
