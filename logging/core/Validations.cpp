@@ -122,6 +122,11 @@ std::wregex CompilePattern(const std::string& APattern) {
 
 }  // namespace
 
+// The base accepts no value; the leaves below say what they accept.
+bool QLXLoggerBaseValidation::Validate(const TValue&) const { return false; }
+
+std::string QLXLoggerBaseValidation::GetFormat(const TValue&) const { return FFormat; }
+
 QLXLoggerRangeValidation::QLXLoggerRangeValidation(long double AMin, long double AMax, bool AReverseCondition,
                                                    TQLXLoggerLogLevel ALogLevel, std::string AFormat)
     : QLXLoggerValidation(AReverseCondition, ALogLevel, std::move(AFormat)), FMin(AMin), FMax(AMax) {

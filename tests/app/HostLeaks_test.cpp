@@ -13,8 +13,8 @@
 namespace didu {
 namespace {
 
-using testing::TProject1Runner;
-using testing::TScopedEnv;
+using test_support::TProject1Runner;
+using test_support::TScopedEnv;
 
 struct THostRoad {
   const char* Name;
@@ -30,7 +30,7 @@ std::vector<std::string> WithLogFile(std::vector<std::string> ALines, const std:
 }
 
 TEST(HostLeaks, Project1LeaksNothingWhateverItsConfiguration) {
-  if (!testing::kAddressSanitizer) GTEST_SKIP() << "only an AddressSanitizer build can see leaks";
+  if (!test_support::kAddressSanitizer) GTEST_SKIP() << "only an AddressSanitizer build can see leaks";
   const THostRoad roads[] = {
       {"no configuration file", {}},
       {"a text handler", {"[Managed.0.TQLXLoggerTextOutputHandler]", "FileName=$LOG"}},
@@ -46,7 +46,7 @@ TEST(HostLeaks, Project1LeaksNothingWhateverItsConfiguration) {
     TProject1Runner runner;
     if (!road.Configuration.empty())
       runner.WriteConfiguration(WithLogFile(road.Configuration, runner.Dir().File("out.log")));
-    const testing::TProject1Run run = runner.Run();
+    const test_support::TProject1Run run = runner.Run();
     EXPECT_EQ(run.Output.find("LeakSanitizer"), std::string::npos) << road.Name << ":\n" << run.Output;
     EXPECT_EQ(run.ExitCode, 0) << road.Name << ":\n" << run.Output;
   }

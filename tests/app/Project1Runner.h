@@ -18,7 +18,7 @@
 #include "support/DatagramListener.h"
 #include "support/ScratchDir.h"
 
-namespace didu::testing {
+namespace didu::test_support {
 
 struct TProject1Run {
   int ExitCode = -1;
@@ -91,4 +91,4 @@ class TProject1Runner {
   TScratchDir FDir;
 };
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

@@ -13,10 +13,10 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::TProject1Run;
-using testing::TProject1Runner;
-using testing::WriteFileBytes;
+using test_support::ReadFileBytes;
+using test_support::TProject1Run;
+using test_support::TProject1Runner;
+using test_support::WriteFileBytes;
 
 // The entry's plain line as every handler that strips HTML writes it: everything from the
 // "<" of the first line to the ">" of the last line of the value counts as one tag.

@@ -18,21 +18,21 @@ DIDU_IGNORE_FONTCONFIG_LEAKS();
 namespace didu {
 namespace {
 
-using testing::DecodeBmp;
-using testing::DecodePictureHex;
+using test_support::DecodeBmp;
+using test_support::DecodePictureHex;
 
 TEST(Unit1, TheConfigurationFileIsPerUser) {
-  testing::TScopedEnv config("XDG_CONFIG_HOME", "/somewhere/config");
+  test_support::TScopedEnv config("XDG_CONFIG_HOME", "/somewhere/config");
   EXPECT_EQ(MainLoggerConfigurationFile(), "/somewhere/config/Halvorn/QLXSupport/LoggerFile/mainlogger.ini");
 }
 
 TEST(Unit1, TheMainFormIsCreatedLogsOnceAndCanBeCaptured) {
-  testing::TScratchDir scratch;
-  testing::TScopedEnv config("XDG_CONFIG_HOME", scratch.Path().string());
+  test_support::TScratchDir scratch;
+  test_support::TScopedEnv config("XDG_CONFIG_HOME", scratch.Path().string());
   std::vector<std::string> console;
   TScopedDebugOutputSink sink([&](std::string_view AMessage) { console.emplace_back(AMessage); });
 
-  TApplication& application = testing::TestApplication();
+  TApplication& application = test_support::TestApplication();
   application.CreateForm(Form1);
 
   ASSERT_NE(Form1, nullptr);

@@ -33,9 +33,9 @@
 namespace didu {
 namespace {
 
-using testing::THookCountingLogger;
-using testing::TScopedEnv;
-using testing::TScratchDir;
+using test_support::THookCountingLogger;
+using test_support::TScopedEnv;
+using test_support::TScratchDir;
 
 using TSave = std::function<void(TQLXCustomLogger&)>;
 using TLoad = std::function<void(TQLXCustomLogger&)>;

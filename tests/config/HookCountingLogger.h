@@ -4,7 +4,7 @@
 
 #include <diduzedido/DIDUzedidoCore.h>
 
-namespace didu::testing {
+namespace didu::test_support {
 
 class THookCountingLogger : public TQLXCustomLogger {
  public:
@@ -16,4 +16,4 @@ class THookCountingLogger : public TQLXCustomLogger {
   void DestroyApplicationEvents() override { ++Detached; }
 };
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

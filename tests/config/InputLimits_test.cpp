@@ -16,13 +16,13 @@
 namespace didu {
 namespace {
 
-using testing::TScopedEnv;
-using testing::TScratchDir;
+using test_support::TScopedEnv;
+using test_support::TScratchDir;
 
 // A file of the given size that takes no room on the disk.
 std::string SparseFile(const TScratchDir& ADir, const std::string& AName, std::uintmax_t ASize) {
   const std::string path = ADir.File(AName);
-  testing::WriteFileBytes(path, "[General]\n");
+  test_support::WriteFileBytes(path, "[General]\n");
   std::filesystem::resize_file(path, ASize);
   return path;
 }

@@ -21,9 +21,9 @@
 namespace didu {
 namespace {
 
-using testing::TScopedEnv;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::TScopedEnv;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 
 constexpr std::string_view kAppKey = "\\SOFTWARE\\Vendor\\App\\";
 
@@ -108,7 +108,7 @@ TEST_F(RegistryConfigurationTest, SavingKeepsWhatItDoesNotWrite) {
 // A store whose header says it was written by a later version of the schema.
 void MakeNewerStore(const std::string& APath) {
   ASSERT_TRUE(TRegistry(APath).CreateKey("\\SOFTWARE"));
-  std::string bytes = testing::ReadFileBytes(APath);
+  std::string bytes = test_support::ReadFileBytes(APath);
   ASSERT_GE(bytes.size(), 64u);
   bytes[63] = 99;  // the database header's user version: 4 bytes, big-endian, at offset 60
   WriteFileBytes(APath, bytes);
@@ -176,7 +176,7 @@ TEST_F(RegistryConfigurationTest, AStoreThatCannotBeReadFailsTheLoadWithTheReaso
       const std::string error = LoadError<ERegistryException>();
       return error.starts_with(prefix) && error.size() > prefix.size();
     };
-    EXPECT_EQ(testing::RunForkedChildren(1, loadFailsWithAReason), std::vector<int>{0});
+    EXPECT_EQ(test_support::RunForkedChildren(1, loadFailsWithAReason), std::vector<int>{0});
   }
 
   // A store that is there but lacks the key still loads nothing.
@@ -415,7 +415,7 @@ TEST_F(RegistryConfigurationTest, ProcessesSavingTheSameKeyAtOnceLeaveAStoreThat
   const auto saveHere = [this] {
     for (int i = 0; i < kSaves; ++i) FLogger.SaveConfigurationToRegistry("Vendor\\App");
   };
-  EXPECT_EQ(testing::RunForkedChildren(kChildren, saveRepeatedly, saveHere), std::vector<int>(kChildren, 0));
+  EXPECT_EQ(test_support::RunForkedChildren(kChildren, saveRepeatedly, saveHere), std::vector<int>(kChildren, 0));
   TQLXCustomLogger loaded;
   loaded.LoadConfigurationFromRegistry(nullptr, "Vendor\\App");
   EXPECT_EQ(loaded.OutputFormats()->TypeFormat(), "[Type: {%s}]");

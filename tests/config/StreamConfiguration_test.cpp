@@ -26,13 +26,13 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::THookCountingLogger;
-using testing::TScopedEnv;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::ReadFileBytes;
+using test_support::THookCountingLogger;
+using test_support::TScopedEnv;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 
-using TBytes = testing::TRecordBytes;
+using TBytes = test_support::TRecordBytes;
 
 std::string NewLoggerRecord() {
   return TBytes()

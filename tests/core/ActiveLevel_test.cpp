@@ -13,7 +13,7 @@
 namespace didu {
 namespace {
 
-class ActiveLevelTest : public testing::LoggerTest {
+class ActiveLevelTest : public test_support::LoggerTest {
  protected:
   int Evaluated(int AValue) {
     ++FEvaluations;

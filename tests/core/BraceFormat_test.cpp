@@ -68,7 +68,7 @@ namespace {
 
 using bracetest::TMode;
 using bracetest::TPoint;
-using testing::LoggerTest;
+using test_support::LoggerTest;
 
 class BraceFormatTest : public LoggerTest {};
 

@@ -9,7 +9,7 @@
 namespace didu {
 namespace {
 
-using testing::LoggerTest;
+using test_support::LoggerTest;
 using L = TQLXLoggerLogLevel;
 
 class TLevelJournal : public TQLXLoggerBaseOutputHandler {

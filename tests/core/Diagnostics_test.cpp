@@ -12,7 +12,7 @@
 namespace didu {
 namespace {
 
-using testing::LoggerTest;
+using test_support::LoggerTest;
 
 TEST_F(LoggerTest, DiagnosticEntriesAreOfLevelAllWithConsecutiveIds) {
   FLogger.SetRootID(7);

@@ -14,7 +14,7 @@
 namespace didu {
 namespace {
 
-using testing::LoggerTest;
+using test_support::LoggerTest;
 
 // Records the entries that reach it under its name and runs an action on each.
 class TActingHandler : public TQLXLoggerBaseOutputHandler {

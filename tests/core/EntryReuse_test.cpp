@@ -12,7 +12,7 @@
 namespace didu {
 namespace {
 
-using testing::LoggerTest;
+using test_support::LoggerTest;
 
 // A handler that logs a second entry while the first one is still being written.
 class TNestingHandler : public TQLXLoggerBaseOutputHandler {

@@ -27,8 +27,8 @@
 namespace didu {
 namespace {
 
-using testing::LoggerTest;
-using testing::RunForkedChildren;
+using test_support::LoggerTest;
+using test_support::RunForkedChildren;
 
 // A child that hangs is killed by its alarm and counts as failed.
 constexpr unsigned kChildTimeoutSeconds = 20;

@@ -443,7 +443,7 @@ void DocumentCustomFormat(TObject*, const TValue& AValue, std::string_view AForm
 // Where the document's examples say they are called from.
 const TSourceLocation kDocumentCallSite("service/main.cpp", 42, "main");
 
-class FormatLanguageDoc : public testing::LoggerTest {
+class FormatLanguageDoc : public test_support::LoggerTest {
  protected:
   FormatLanguageDoc() { FLogger.OnCustomFormat = DocumentCustomFormat; }
 

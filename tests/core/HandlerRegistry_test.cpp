@@ -10,7 +10,7 @@
 namespace didu {
 namespace {
 
-using testing::LoggerTest;
+using test_support::LoggerTest;
 
 // Records the IDs it is given, in order, into a shared journal.
 class TJournalHandler : public TQLXLoggerBaseOutputHandler {
@@ -117,7 +117,7 @@ TEST_F(HandlerRegistryTest, HandlersAreCreatedFromTheirClassByArgumentCount) {
 }
 
 TEST_F(HandlerRegistryTest, AFailingHandlerStopsTheEntryAndTheNextEntryIsTriedAgain) {
-  didu::testing::TScratchDir dir;
+  didu::test_support::TScratchDir dir;
   const std::string missing = dir.File("missing/folder/x.log");
   TQLXLoggerTextOutputHandler text(missing);
   FLogger.RegisterOutputHandler(&text);
@@ -134,13 +134,13 @@ TEST_F(HandlerRegistryTest, AFailingHandlerStopsTheEntryAndTheNextEntryIsTriedAg
   std::filesystem::create_directories(dir.File("missing/folder"));
   FLogger.Debug("kept");
   EXPECT_EQ(FJournal, (std::vector<std::string>{"a0"}));
-  EXPECT_NE(didu::testing::ReadFileBytes(missing).find("[Value: kept]"), std::string::npos);
+  EXPECT_NE(didu::test_support::ReadFileBytes(missing).find("[Value: kept]"), std::string::npos);
 }
 
 // A handler ahead of the failing one that refused the entry (switched off, or filtering its
 // level out) took nothing: the call wrote nothing anywhere and keeps its ID.
 TEST_F(HandlerRegistryTest, AHandlerThatRefusedTheEntryDoesNotUseItsIDUp) {
-  didu::testing::TScratchDir dir;
+  didu::test_support::TScratchDir dir;
   TQLXLoggerTextOutputHandler text(dir.File("missing/folder/x.log"));
   for (const bool filtered : {false, true}) {
     SCOPED_TRACE(filtered ? "filtered" : "inactive");

@@ -11,7 +11,7 @@
 
 #include "rtl/DebugOutput.h"
 
-namespace didu::testing {
+namespace didu::test_support {
 
 class LoggerTest : public ::testing::Test {
  protected:
@@ -39,4 +39,4 @@ class TOpenLogger : public TQLXCustomLogger {
   using TQLXCustomLogger::ValidateValue;
 };
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

@@ -9,7 +9,7 @@
 namespace didu {
 namespace {
 
-using testing::LoggerTest;
+using test_support::LoggerTest;
 
 TEST_F(LoggerTest, ANewLoggerHasTheDocumentedDefaults) {
   EXPECT_TRUE(FLogger.Active());
@@ -135,7 +135,7 @@ TEST(LoggerSingleton, ReleaseThenGetGivesANewWorkingLogger) {
 namespace didu {
 namespace {
 
-using testing::LoggerTest;
+using test_support::LoggerTest;
 
 TEST_F(LoggerTest, CapturedExceptionsBecomeExceptionEntriesUnlessVetoed) {
   const EFOpenError error("no such file");

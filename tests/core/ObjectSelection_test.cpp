@@ -13,7 +13,7 @@ namespace didu {
 namespace {
 
 using F = TQLXLoggerFilter;
-using testing::LoggerTest;
+using test_support::LoggerTest;
 
 // An attribute of no logger meaning: it only makes its member count as "with attributes".
 class TMarker : public TCustomAttribute {};

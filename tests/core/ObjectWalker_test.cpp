@@ -7,7 +7,7 @@
 namespace didu {
 namespace {
 
-using testing::LoggerTest;
+using test_support::LoggerTest;
 
 class TFontInfo : public TPersistent {
  public:

@@ -13,7 +13,7 @@
 namespace didu {
 namespace {
 
-using testing::LoggerTest;
+using test_support::LoggerTest;
 
 TEST_F(LoggerTest, DefaultPiecesOfAPlainValue) {
   FLogger.Debug("abc");

@@ -11,7 +11,7 @@
 namespace didu {
 namespace {
 
-using testing::LoggerTest;
+using test_support::LoggerTest;
 
 TEST_F(LoggerTest, APieceFormatSetBetweenEntriesIsUsedByTheNextOne) {
   FLogger.Debug("one");
@@ -66,7 +66,7 @@ TEST(PieceFormats, RememberedPiecesAreKeptPerKeyAndGeneration) {
 }
 
 TEST(PieceFormats, ATextPieceIsItsFormatRenderedWithItsText) {
-  testing::TOpenLogger logger;
+  test_support::TOpenLogger logger;
   std::vector<TQLXLoggerOutputInformation> entries;
   logger.OnOutput = [&](TObject*, const TQLXLoggerOutputInformation& AEntry) { entries.push_back(AEntry); };
   const char* formats[] = {"[{%s}]", "{%s}", "<{%S}>", "[{%-9s}]", "{%s}|{%s}", "{%.2s}", "no tag", "{%d}", "{{%s}}"};
@@ -97,7 +97,7 @@ TEST(PieceFormats, ATextPieceIsItsFormatRenderedWithItsText) {
 
 // The time stamp takes the same kind of shortcut when its format is one date-time tag.
 TEST(PieceFormats, TheTimeStampIsItsFormatRenderedWithTheEntrysMoment) {
-  testing::TOpenLogger logger;
+  test_support::TOpenLogger logger;
   std::vector<TQLXLoggerOutputInformation> entries;
   logger.OnOutput = [&](TObject*, const TQLXLoggerOutputInformation& AEntry) { entries.push_back(AEntry); };
   for (const char* format : {"[{%dt}]", "<{%dt \"yyyy-mm-dd hh:nn:ss.zzz\"}>", "{%dt}|{%dt}", "{%s}", "none"}) {

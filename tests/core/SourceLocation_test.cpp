@@ -14,7 +14,7 @@
 namespace didu {
 namespace {
 
-using testing::LoggerTest;
+using test_support::LoggerTest;
 
 struct TCallCase {
   const char* Name;
@@ -121,7 +121,7 @@ TEST_F(SourceLocationTest, TheTagsShowTheLocationInAnyPieceAndTheDefaultLineStay
 
 TEST_F(SourceLocationTest, ARecordBuiltByHandHasNoLocationAndTheTagsOutsideAnEntryShowNothing) {
   EXPECT_FALSE(TQLXLoggerOutputInformation::Default().Location.Known());
-  testing::TOpenLogger logger;
+  test_support::TOpenLogger logger;
   EXPECT_EQ(logger.ParseOutputFormat("[{@file}:{@line}:{@function}]", {}), "[::]");
 }
 

@@ -38,7 +38,7 @@ using stdentries::TDiskFull;
 using stdentries::TPriority;
 using stdentries::TUndescribed;
 
-class StdValueEntriesTest : public testing::LoggerTest {
+class StdValueEntriesTest : public test_support::LoggerTest {
  protected:
   // "ID name=value type", indented two blanks a level, for every entry so far.
   std::vector<std::string> Lines() const {

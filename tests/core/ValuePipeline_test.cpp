@@ -7,8 +7,8 @@
 namespace didu {
 namespace {
 
-using testing::LoggerTest;
-using testing::TOpenLogger;
+using test_support::LoggerTest;
+using test_support::TOpenLogger;
 
 // A check that passes or fails as told, with a format of its own.
 class TFixedValidation : public QLXLoggerValidation {

@@ -75,7 +75,7 @@ DIDU_REFLECT(WalksTypes) {
 }
 
 // "ID Name=Value" of every entry; an object shows its class, not its address.
-class WalkTest : public testing::LoggerTest {
+class WalkTest : public test_support::LoggerTest {
  protected:
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;

@@ -27,8 +27,8 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::TScratchDir;
+using test_support::ReadFileBytes;
+using test_support::TScratchDir;
 
 // The race is over once the file exists, so many short rounds on fresh files catch it
 // far more often than one long round.

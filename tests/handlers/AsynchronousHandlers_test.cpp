@@ -37,14 +37,14 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::RunForkedChildren;
-using testing::SampleEntry;
-using testing::SampleLine;
-using testing::THookCountingLogger;
-using testing::TScopedEnv;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::ReadFileBytes;
+using test_support::RunForkedChildren;
+using test_support::SampleEntry;
+using test_support::SampleLine;
+using test_support::THookCountingLogger;
+using test_support::TScopedEnv;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 
 std::vector<std::string> Lines(const std::string& AText) {
   std::vector<std::string> lines;
@@ -181,7 +181,7 @@ TEST_F(AsynchronousHandlerTest, UnregisteringFreeingAndSwitchingOffWriteWhatWasA
 // own entries only, through a writer of its own (the queue a child inherits empty is the
 // writer's own test).
 TEST_F(AsynchronousHandlerTest, ExitWritesWhatIsQueuedAndAForkedChildStartsEmpty) {
-  if (testing::kThreadSanitizer) GTEST_SKIP() << "the child's writer would start a thread, which ThreadSanitizer ends";
+  if (test_support::kThreadSanitizer) GTEST_SKIP() << "the child's writer would start a thread, which ThreadSanitizer ends";
   auto* leaked = AsynchronousTextHandler(FName).release();
   leaked->Log(SampleEntry("parent"));
   // The writer's thread must not be inside malloc at the fork: a sanitizer's allocator,
@@ -379,7 +379,7 @@ TEST_F(AsynchronousHandlerTest, AFailingEntryCostsItselfAndWriteErrorsCountsEntr
 // Threads that go on logging cannot keep exit() writing for ever: what was accepted when it
 // began is written, later entries of other threads are dropped.
 TEST_F(AsynchronousHandlerTest, ExitEndsWhileOtherThreadsKeepLogging) {
-  if (testing::kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer ends the threads a forked child starts";
+  if (test_support::kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer ends the threads a forked child starts";
   for (const auto policy : {TQLXLoggerQueueFullPolicy::qfpWait, TQLXLoggerQueueFullPolicy::qfpDrop}) {
     SCOPED_TRACE(static_cast<int>(policy));
     const std::string name = FDir.File("exit" + std::to_string(static_cast<int>(policy)) + ".log");

@@ -36,11 +36,11 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::TScratchDir;
+using test_support::ReadFileBytes;
+using test_support::TScratchDir;
 using TBatch = TQLXLoggerEntryBatch;
 
-using testing::kThreadSanitizer;
+using test_support::kThreadSanitizer;
 
 // Which producer pushed an entry, and its place among that producer's entries. It rides in
 // two numeric fields, cheap to copy.

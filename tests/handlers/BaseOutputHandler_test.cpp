@@ -17,7 +17,7 @@
 namespace didu {
 namespace {
 
-using testing::SampleEntry;
+using test_support::SampleEntry;
 
 // Records what passes the gate; can be told to fail or to log again from inside.
 class TProbeHandler : public TQLXLoggerBaseOutputHandler {

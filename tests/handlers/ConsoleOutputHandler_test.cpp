@@ -13,8 +13,8 @@
 namespace didu {
 namespace {
 
-using testing::SampleEntry;
-using testing::SampleLine;
+using test_support::SampleEntry;
+using test_support::SampleLine;
 
 class ConsoleOutputHandlerTest : public ::testing::Test {
  protected:

@@ -15,11 +15,11 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::SampleEntry;
-using testing::TScopedEnv;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::ReadFileBytes;
+using test_support::SampleEntry;
+using test_support::TScopedEnv;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 
 // The smallest concrete file handler: the value piece and a line feed per entry.
 class TValueFileHandler : public TQLXLoggerCustomFileOutputHandler {

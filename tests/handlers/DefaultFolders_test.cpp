@@ -18,9 +18,9 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::TScopedEnv;
-using testing::TScratchDir;
+using test_support::ReadFileBytes;
+using test_support::TScopedEnv;
+using test_support::TScratchDir;
 
 class DefaultFolders : public ::testing::Test {
  protected:

@@ -26,10 +26,10 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::TChildLockHolder;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::ReadFileBytes;
+using test_support::TChildLockHolder;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 
 // Records the ID of every entry that reaches it.
 class TIdJournal : public TQLXLoggerBaseOutputHandler {

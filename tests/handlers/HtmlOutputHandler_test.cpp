@@ -36,12 +36,12 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::SampleEntry;
-using testing::THookCountingLogger;
-using testing::TScopedEnv;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::ReadFileBytes;
+using test_support::SampleEntry;
+using test_support::THookCountingLogger;
+using test_support::TScopedEnv;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 using THtmlMode = TQLXLoggerHTMLOutputHandlerMode;
 
 // A 24 x 16 chequered PNG picture as the format language writes one asked for in

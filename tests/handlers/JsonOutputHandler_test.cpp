@@ -73,10 +73,10 @@ namespace didu {
 namespace {
 
 using nlohmann::json;
-using testing::ReadFileBytes;
-using testing::SampleEntry;
-using testing::TScopedEnv;
-using testing::TScratchDir;
+using test_support::ReadFileBytes;
+using test_support::SampleEntry;
+using test_support::TScopedEnv;
+using test_support::TScratchDir;
 
 class JsonOutputHandlerTest : public ::testing::Test {
  protected:
@@ -315,7 +315,7 @@ TEST_F(JsonOutputHandlerTest, ControlCharactersAndIllFormedUtf8StillGiveParsable
 }
 
 TEST_F(JsonOutputHandlerTest, TheFileIsUtf8WithLfLineEndsAfterEarlierContent) {
-  testing::WriteFileBytes(FName, "{\"earlier\":1}\n");
+  test_support::WriteFileBytes(FName, "{\"earlier\":1}\n");
   TQLXLoggerOutputInformation entry = SampleEntry("\xCE\xA9");
   entry.Values = {TValue(std::string("\xCE\xA9"))};
   FHandler.Log(entry);

@@ -6,7 +6,7 @@
 
 #include <diduzedido/utils/OutputInformation.h>
 
-namespace didu::testing {
+namespace didu::test_support {
 
 // A top-level entry with the default outputs (time stamp, level, name, value, type) and
 // fixed rendered pieces, so a handler's line is known exactly:
@@ -33,4 +33,4 @@ inline std::string SampleLine(const std::string& AValueText) {
   return "[2024-05-06 07:08:09][Debug][Value: " + AValueText + "][Type: string]";
 }
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

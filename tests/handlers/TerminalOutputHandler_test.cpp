@@ -32,11 +32,11 @@
 namespace didu {
 namespace {
 
-using testing::SampleEntry;
-using testing::SampleLine;
-using testing::TScopedEnv;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::SampleEntry;
+using test_support::SampleLine;
+using test_support::TScopedEnv;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 
 using TMode = TQLXLoggerTerminalColorMode;
 using TConfigure = std::function<void(TQLXLoggerTerminalOutputHandler&)>;
@@ -331,7 +331,7 @@ TEST(TerminalOutputHandlerTest, AClosedStreamIsReportedAndTheNextEntryWritesAgai
 // logs into it. Answers what AWrite reported, or how the child ended when it did not end
 // normally.
 std::string InChildWritingIntoABrokenPipe(const std::function<std::string()>& AWrite) {
-  return testing::InChildWithDefaultSigPipe([&] {
+  return test_support::InChildWithDefaultSigPipe([&] {
     int broken[2];
     if (::pipe(broken) != 0) return std::string("no pipe");
     ::close(broken[0]);
@@ -368,7 +368,7 @@ TEST(TerminalOutputHandlerTest, APipeWithoutReaderRaisesEPipeAndTheProcessLives)
 }
 
 TEST(TerminalOutputHandlerTest, APipeWithoutReaderReachesOnErrorOfAnAsynchronousHandler) {
-  if (testing::kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer ends the threads a forked child starts";
+  if (test_support::kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer ends the threads a forked child starts";
   EXPECT_EQ(InChildWritingIntoABrokenPipe([] {
               TQLXLoggerTerminalOutputHandler handler;
               std::string reported = "no error";

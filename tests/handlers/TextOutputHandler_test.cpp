@@ -21,12 +21,12 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::SampleEntry;
-using testing::SampleLine;
-using testing::TScopedEnv;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::ReadFileBytes;
+using test_support::SampleEntry;
+using test_support::SampleLine;
+using test_support::TScopedEnv;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 
 class TextOutputHandlerTest : public ::testing::Test {
  protected:

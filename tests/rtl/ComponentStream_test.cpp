@@ -80,7 +80,7 @@ DIDU_REFLECT(ComponentStreamTestTypes) {
   ReflectClass<TStreamTestRatio, TComponent>("TStreamTestRatio").Published("Ratio", &TStreamTestRatio::Ratio);
 }
 
-using TBytes = testing::TRecordBytes;
+using TBytes = test_support::TRecordBytes;
 
 std::string Record(const TComponent& AComponent) {
   TComponentWriter writer;

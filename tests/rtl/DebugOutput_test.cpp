@@ -29,7 +29,7 @@
 namespace didu {
 namespace {
 
-using testing::TScratchDir;
+using test_support::TScratchDir;
 
 constexpr const char* ChannelChildSocketVariable = "DIDU_TEST_SYSLOG_SOCKET";
 constexpr const char* ChannelChildCaseVariable = "DIDU_TEST_SYSLOG_CASE";
@@ -103,7 +103,7 @@ bool SendWhileBlocked(const std::string& ADir) {
   logger.join();
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  testing::WriteFileBytes(ADir + "/logged", std::to_string(elapsed.count()));
+  test_support::WriteFileBytes(ADir + "/logged", std::to_string(elapsed.count()));
   for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
        !std::filesystem::exists(ADir + "/drained");) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -197,8 +197,8 @@ bool ForkedChildrenLog() {
   return true;
 }();
 
-testing::TChildResult RunChannelChild(const std::string& ASocketPath, const std::string& ACase = "messages") {
-  return testing::RunChild({"unshare", "--user", "--map-root-user", "--mount", testing::SelfExecutable()},
+test_support::TChildResult RunChannelChild(const std::string& ASocketPath, const std::string& ACase = "messages") {
+  return test_support::RunChild({"unshare", "--user", "--map-root-user", "--mount", test_support::SelfExecutable()},
                            {std::string(ChannelChildSocketVariable) + "=" + ASocketPath,
                             std::string(ChannelChildCaseVariable) + "=" + ACase});
 }
@@ -223,7 +223,7 @@ std::optional<TSyslogRecord> ParseDatagram(const std::string& ADatagram) {
 class DebugOutputChannel : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::TChildResult probe = testing::ProbeUnshare("--mount");
+    test_support::TChildResult probe = test_support::ProbeUnshare("--mount");
     if (probe.ExitCode != 0) {
       GTEST_SKIP() << "private user and mount namespaces are not permitted here, so the real channel cannot be "
                       "observed (unshare: "
@@ -232,11 +232,11 @@ class DebugOutputChannel : public ::testing::Test {
   }
 
   TScratchDir FScratch;
-  testing::TDatagramListener FListener{FScratch.File("log")};
+  test_support::TDatagramListener FListener{FScratch.File("log")};
 };
 
 TEST_F(DebugOutputChannel, WithoutJournalEachEntryIsOneDatagramAtItsPriorityAndTheHostsSyslogIsUntouched) {
-  testing::TChildResult child = RunChannelChild(FScratch.File("log"));
+  test_support::TChildResult child = RunChannelChild(FScratch.File("log"));
   ASSERT_EQ(child.ExitCode, 0) << child.Output;
 
   const std::string self = ExecutableName();
@@ -266,7 +266,7 @@ TEST_F(DebugOutputChannel, WithoutJournalEachEntryIsOneDatagramAtItsPriorityAndT
 }
 
 TEST_F(DebugOutputChannel, AnEntryBeyondTheDatagramLimitIsCutAtACharacterWithAMarker) {
-  testing::TChildResult child = RunChannelChild(FScratch.File("log"), "oversized");
+  test_support::TChildResult child = RunChannelChild(FScratch.File("log"), "oversized");
   ASSERT_EQ(child.ExitCode, 0) << child.Output;
 
   std::vector<std::string> received = FListener.Drain();
@@ -294,8 +294,8 @@ TEST_F(DebugOutputChannel, AnEntryBeyondTheDatagramLimitIsCutAtACharacterWithAMa
 }
 
 TEST_F(DebugOutputChannel, ADaemonThatBoundANewSocketGetsTheNextEntry) {
-  testing::TDatagramListener restarted(FScratch.File("log2"));
-  testing::TChildResult child = RunChannelChild(FScratch.File("log"), "moved:" + FScratch.File("log2"));
+  test_support::TDatagramListener restarted(FScratch.File("log2"));
+  test_support::TChildResult child = RunChannelChild(FScratch.File("log"), "moved:" + FScratch.File("log2"));
   ASSERT_EQ(child.ExitCode, 0) << child.Output;
 
   const auto messages = [](std::vector<std::string> ADatagrams) {
@@ -307,7 +307,7 @@ TEST_F(DebugOutputChannel, ADaemonThatBoundANewSocketGetsTheNextEntry) {
 }
 
 TEST_F(DebugOutputChannel, ChildrenForkedWhileThreadsLogCanLogThemselves) {
-  testing::TChildResult child;
+  test_support::TChildResult child;
   const std::vector<std::string> fromChildren = FListener.CollectWhile(
       [&] { child = RunChannelChild(FScratch.File("log"), "fork"); },
       [](std::string_view ADatagram) { return ADatagram.find("]: child ") != std::string_view::npos; });
@@ -328,13 +328,13 @@ TEST_F(DebugOutputChannel, ChildrenForkedWhileThreadsLogCanLogThemselves) {
 }
 
 TEST_F(DebugOutputChannel, MessagesWithoutListenerAreDroppedSilently) {
-  testing::TChildResult child = RunChannelChild("");
+  test_support::TChildResult child = RunChannelChild("");
   EXPECT_EQ(child.ExitCode, 0);
   EXPECT_EQ(child.Output, "");
 }
 
 TEST_F(DebugOutputChannel, AValueCannotForgeALineInTheSystemLog) {
-  testing::TChildResult child = RunChannelChild(FScratch.File("log"), "forged");
+  test_support::TChildResult child = RunChannelChild(FScratch.File("log"), "forged");
   ASSERT_EQ(child.ExitCode, 0) << child.Output;
 
   const std::vector<std::string> received = FListener.Drain();
@@ -352,7 +352,7 @@ TEST_F(DebugOutputChannel, AValueCannotForgeALineInTheSystemLog) {
 
 TEST_F(DebugOutputChannel, AListenerThatReadsNothingHoldsNoCallForLongAndHearsOfTheDropsOnceItReads) {
   std::atomic<bool> ended{false};
-  testing::TChildResult child;
+  test_support::TChildResult child;
   std::thread runner([&] {
     child = RunChannelChild(FScratch.File("log"), "blocked:" + FScratch.Path().string());
     ended.store(true);
@@ -361,13 +361,13 @@ TEST_F(DebugOutputChannel, AListenerThatReadsNothingHoldsNoCallForLongAndHearsOf
   const std::string logged = FScratch.File("logged");
   while (!ended.load() && !std::filesystem::exists(logged)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const std::vector<std::string> queued = FListener.Drain();
-  testing::WriteFileBytes(FScratch.File("drained"), "");
+  test_support::WriteFileBytes(FScratch.File("drained"), "");
   runner.join();
   ASSERT_EQ(child.ExitCode, 0) << child.Output;
 
   // Tens of milliseconds for the first entry that finds the queue full; the others are
   // dropped without waiting.
-  const std::string elapsed = testing::ReadFileBytes(logged);
+  const std::string elapsed = test_support::ReadFileBytes(logged);
   ASSERT_FALSE(elapsed.empty());
   EXPECT_LT(std::stoll(elapsed), 3000) << "ms for " << BlockedEntryCount << " entries";
 

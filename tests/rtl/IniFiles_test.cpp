@@ -25,9 +25,9 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::ReadFileBytes;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 using Strings = std::vector<std::string>;
 using namespace std::string_literals;
 
@@ -286,7 +286,7 @@ TEST_F(IniFileTest, ConcurrentWritersInSeveralProcessesLoseNoKey) {
     for (int k = 0; k < kKeysEach; ++k) ini.WriteInteger("P" + std::to_string(AProcess), "K" + std::to_string(k), k);
     return true;
   };
-  EXPECT_EQ(testing::RunForkedChildren(kProcesses, writeKeys), std::vector<int>(kProcesses, 0));
+  EXPECT_EQ(test_support::RunForkedChildren(kProcesses, writeKeys), std::vector<int>(kProcesses, 0));
   TIniFile ini(FPath);
   for (int p = 0; p < kProcesses; ++p)
     EXPECT_EQ(ini.ReadSection("P" + std::to_string(p)).size(), static_cast<size_t>(kKeysEach)) << p;
@@ -461,7 +461,7 @@ TEST_F(IniFileTest, UpdateScopeCommitKeepsWhatAnotherProcessWroteMeanwhile) {
     other.WriteString("B", "theirs", "other");
     return true;
   };
-  ASSERT_EQ(testing::RunForkedChildren(1, otherProcess), std::vector<int>{0});
+  ASSERT_EQ(test_support::RunForkedChildren(1, otherProcess), std::vector<int>{0});
   EXPECT_EQ(ini.ReadString("B", "theirs", "unseen"), "unseen") << "the scope reads its own snapshot";
   scope.Commit();
   TIniFile after(FPath);
@@ -484,7 +484,7 @@ TEST_F(IniFileTest, ScopedWritersInSeveralProcessesLoseNoKey) {
     }
     return true;
   };
-  EXPECT_EQ(testing::RunForkedChildren(kProcesses, writeBatches), std::vector<int>(kProcesses, 0));
+  EXPECT_EQ(test_support::RunForkedChildren(kProcesses, writeBatches), std::vector<int>(kProcesses, 0));
   TIniFile ini(FPath);
   for (int p = 0; p < kProcesses; ++p)
     EXPECT_EQ(ini.ReadSection("P" + std::to_string(p)).size(), static_cast<size_t>(kBatches * kKeysEach)) << p;

@@ -162,12 +162,12 @@ bool WriteJournaldConfiguration() {
 
 // Waits until journald has handled everything sent to it before (journalctl --sync answers
 // only once the messages queued on its sockets are written).
-bool JournalSynced() { return testing::RunChild({"journalctl", "--sync"}).ExitCode == 0; }
+bool JournalSynced() { return test_support::RunChild({"journalctl", "--sync"}).ExitCode == 0; }
 
 bool SaveQuery(const std::string& ADir, const TQuery& AQuery) {
   const std::string command =
       "journalctl --no-pager -t " + ExecutableName() + " " + AQuery.Options + " >'" + ADir + "/" + AQuery.File + "'";
-  return testing::RunChild({"sh", "-c", command}).ExitCode == 0;
+  return test_support::RunChild({"sh", "-c", command}).ExitCode == 0;
 }
 
 [[noreturn]] void Fail(const char* AWhat, int ACode) {
@@ -221,7 +221,7 @@ int LogWhileStopped(const std::string& ADir, pid_t AJournald) {
   logger.join();
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  testing::WriteFileBytes(ADir + "/stall-ms", std::to_string(elapsed.count()));
+  test_support::WriteFileBytes(ADir + "/stall-ms", std::to_string(elapsed.count()));
   if (::kill(AJournald, SIGCONT) != 0) Fail("continue systemd-journald", 7);
   if (!JournalSynced()) return 6;
   OutputDebugString("after the stall");
@@ -298,8 +298,8 @@ class TJournalChild : public ::testing::Environment {
 std::string JournalUnobservable() {
   if (::geteuid() != 0) return "systemd-journald needs root";
   if (::access(Journald, X_OK) != 0) return std::string(Journald) + " is not installed";
-  if (testing::RunChild({"jq", "--version"}).ExitCode != 0) return "jq is not installed";
-  const testing::TChildResult probe = testing::RunChild({"unshare", "--mount", "--propagation", "private", "true"});
+  if (test_support::RunChild({"jq", "--version"}).ExitCode != 0) return "jq is not installed";
+  const test_support::TChildResult probe = test_support::RunChild({"unshare", "--mount", "--propagation", "private", "true"});
   if (probe.ExitCode != 0) return "a private mount namespace is not permitted here (unshare: " + probe.Output + ")";
   return {};
 }
@@ -313,18 +313,18 @@ class JournalChannel : public ::testing::Test {
   }
 
   // Plays AScenario in the journal child; the caller asserts that it succeeded.
-  testing::TChildResult Play(const std::string& AScenario) const {
-    testing::TChildResult run =
-        testing::RunChild({"unshare", "--mount", "--propagation", "private", testing::SelfExecutable()},
+  test_support::TChildResult Play(const std::string& AScenario) const {
+    test_support::TChildResult run =
+        test_support::RunChild({"unshare", "--mount", "--propagation", "private", test_support::SelfExecutable()},
                           {std::string(JournalChildVariable) + "=" + FDir.Path().string(),
                            std::string(JournalScenarioVariable) + "=" + AScenario});
-    run.Output += testing::ReadFileBytes(FDir.File("journald.txt"));
+    run.Output += test_support::ReadFileBytes(FDir.File("journald.txt"));
     return run;
   }
 
   // The lines jq's raw output gives for AProgram over the saved query AFile.
   std::vector<std::string> Jq(const std::string& AProgram, const std::string& AFile) const {
-    const testing::TChildResult run = testing::RunChild({"jq", "-r", "-c", AProgram, FDir.File(AFile)});
+    const test_support::TChildResult run = test_support::RunChild({"jq", "-r", "-c", AProgram, FDir.File(AFile)});
     EXPECT_EQ(run.ExitCode, 0) << run.Output;
     return Lines(run.Output);
   }
@@ -336,7 +336,7 @@ class JournalChannel : public ::testing::Test {
     return lines;
   }
 
-  testing::TScratchDir FDir;
+  test_support::TScratchDir FDir;
 };
 
 std::vector<std::string> Sorted(std::vector<std::string> ALines) {
@@ -352,7 +352,7 @@ std::string ByteArray(std::string_view AText) {
 }
 
 TEST_F(JournalChannel, EntriesArriveWithTheirPriorityAndFieldsAndWhole) {
-  const testing::TChildResult run = Play("entries");
+  const test_support::TChildResult run = Play("entries");
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   {
     SCOPED_TRACE("the priority follows the level");
@@ -403,12 +403,12 @@ TEST_F(JournalChannel, EntriesArriveWithTheirPriorityAndFieldsAndWhole) {
 }
 
 TEST_F(JournalChannel, AStoppedJournaldHoldsNoCallForLongAndTheDropsAreReportedOnceItRunsAgain) {
-  const testing::TChildResult run = Play("stall");
+  const test_support::TChildResult run = Play("stall");
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
 
   // The bound is tens of milliseconds for the first entry that finds journald's queue full;
   // the entries after it are dropped without waiting.
-  const std::string elapsed = testing::ReadFileBytes(FDir.File("stall-ms"));
+  const std::string elapsed = test_support::ReadFileBytes(FDir.File("stall-ms"));
   ASSERT_FALSE(elapsed.empty());
   EXPECT_LT(std::stoll(elapsed), 3000) << "ms for " << StalledEntryCount << " entries";
 
@@ -432,9 +432,9 @@ TEST_F(JournalChannel, EightThreadsOfTenThousandEntriesEachAllArrive) {
   // should; the load then runs again, a few times at most.
   std::vector<std::string> received;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const testing::TChildResult run = Play("load");
+    const test_support::TChildResult run = Play("load");
     ASSERT_EQ(run.ExitCode, 0) << run.Output;
-    received = Lines(testing::ReadFileBytes(FDir.File("load.txt")));
+    received = Lines(test_support::ReadFileBytes(FDir.File("load.txt")));
     if (std::none_of(received.begin(), received.end(),
                      [](const std::string& ALine) { return ALine.find("debug-channel") != std::string::npos; }))
       break;

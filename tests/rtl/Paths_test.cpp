@@ -15,8 +15,8 @@
 namespace didu {
 namespace {
 
-using testing::TScopedEnv;
-using testing::TScratchDir;
+using test_support::TScopedEnv;
+using test_support::TScratchDir;
 
 // A fake home with no XDG variables set, so every answer comes from files the test writes.
 class PathsTest : public ::testing::Test {
@@ -25,7 +25,7 @@ class PathsTest : public ::testing::Test {
 
   void WriteUserDirs(const std::string& AConfigFolder, std::string_view AContent) {
     std::filesystem::create_directories(AConfigFolder);
-    testing::WriteFileBytes(AConfigFolder + "/user-dirs.dirs", AContent);
+    test_support::WriteFileBytes(AConfigFolder + "/user-dirs.dirs", AContent);
   }
 
   TScratchDir FHome;

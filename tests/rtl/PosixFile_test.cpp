@@ -31,8 +31,8 @@
 namespace didu {
 namespace {
 
-using testing::InChildWithDefaultSigPipe;
-using testing::TScratchDir;
+using test_support::InChildWithDefaultSigPipe;
+using test_support::TScratchDir;
 
 bool SigPipeBlocked() {
   sigset_t mask;

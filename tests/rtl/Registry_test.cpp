@@ -23,9 +23,9 @@
 namespace didu {
 namespace {
 
-using testing::TScopedEnv;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::TScopedEnv;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 using Strings = std::vector<std::string>;
 
 class RegistryTest : public ::testing::Test {
@@ -236,7 +236,7 @@ TEST_F(RegistryTest, StoresThatCannotBeUsedAnswerFalseWithAReason) {
   // A store written by a later version of the schema is left alone.
   const std::string newer = FScratch.File("newer.sqlite3");
   ASSERT_TRUE(TRegistry(newer).CreateKey("\\SOFTWARE"));
-  std::string bytes = testing::ReadFileBytes(newer);
+  std::string bytes = test_support::ReadFileBytes(newer);
   ASSERT_GE(bytes.size(), 64u);
   bytes[63] = 99;  // the database header's user version: 4 bytes, big-endian, at offset 60
   WriteFileBytes(newer, bytes);
@@ -347,7 +347,7 @@ TEST_F(RegistryTest, ScopedWritersInSeveralProcessesAllSucceed) {
     }
     return true;
   };
-  EXPECT_EQ(testing::RunForkedChildren(kProcesses, writeScopes), std::vector<int>(kProcesses, 0));
+  EXPECT_EQ(test_support::RunForkedChildren(kProcesses, writeScopes), std::vector<int>(kProcesses, 0));
   for (int p = 0; p < kProcesses; ++p) {
     ASSERT_TRUE(FRegistry.OpenKeyReadOnly("\\Shared\\P" + std::to_string(p)));
     EXPECT_EQ(FRegistry.GetKeyNames().size(), static_cast<size_t>(kScopes));
@@ -391,7 +391,7 @@ TEST_F(RegistryTest, ProcessesWritingAtOnceAllSucceed) {
     }
     return opened;
   };
-  EXPECT_EQ(testing::RunForkedChildren(kProcesses, writeRounds), std::vector<int>(kProcesses, 0));
+  EXPECT_EQ(test_support::RunForkedChildren(kProcesses, writeRounds), std::vector<int>(kProcesses, 0));
   ASSERT_TRUE(FRegistry.OpenKeyReadOnly("\\Shared"));
   EXPECT_EQ(FRegistry.GetKeyNames().size(), static_cast<size_t>(kProcesses));
   for (int p = 0; p < kProcesses; ++p) {

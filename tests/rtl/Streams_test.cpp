@@ -15,10 +15,10 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::TChildLockHolder;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::ReadFileBytes;
+using test_support::TChildLockHolder;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 
 std::vector<uint8_t> Bytes(std::string_view AText) { return {AText.begin(), AText.end()}; }
 

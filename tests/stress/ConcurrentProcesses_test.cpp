@@ -19,8 +19,8 @@
 namespace didu {
 namespace {
 
-using testing::StressValue;
-using testing::TWriterIdentity;
+using test_support::StressValue;
+using test_support::TWriterIdentity;
 
 constexpr int EntriesPerProcess = 100000;
 
@@ -92,11 +92,11 @@ int WriterChanges(std::string_view AContent) {
   return changes;
 }
 
-class ConcurrentProcessesTest : public testing::StressTest {};
+class ConcurrentProcessesTest : public test_support::StressTest {};
 
 TEST_F(ConcurrentProcessesTest, TwoProcessesAppendingToOneFileKeepEveryLineWhole) {
   // The file exists already, as a long-lived log does (fresh files are raced elsewhere).
-  testing::WriteFileBytes(FSharedFile, "");
+  test_support::WriteFileBytes(FSharedFile, "");
 
   std::vector<TWriterIdentity> writers;
   {
@@ -104,7 +104,7 @@ TEST_F(ConcurrentProcessesTest, TwoProcessesAppendingToOneFileKeepEveryLineWhole
     for (int writer = 0; writer < 2; ++writer) {
       const pid_t pid = children.Start([&, writer] {
         TQLXCustomLogger logger;
-        testing::PrepareStressLogger(logger);
+        test_support::PrepareStressLogger(logger);
         logger.RegisterManagedOutputHandler(std::make_unique<TQLXLoggerTextOutputHandler>(FSharedFile));
         for (int entry = 0; entry < EntriesPerProcess; ++entry) logger.Debug(StressValue(writer, entry));
         return true;
@@ -119,7 +119,7 @@ TEST_F(ConcurrentProcessesTest, TwoProcessesAppendingToOneFileKeepEveryLineWhole
 
   ExpectEveryEntry(FSharedFile, writers, EntriesPerProcess);
   // Otherwise the two ran one after the other and the test proved nothing.
-  EXPECT_GE(WriterChanges(testing::ReadFileBytes(FSharedFile)), 2);
+  EXPECT_GE(WriterChanges(test_support::ReadFileBytes(FSharedFile)), 2);
 }
 
 }  // namespace

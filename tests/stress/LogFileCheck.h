@@ -10,7 +10,7 @@
 
 #include <diduzedido/DIDUzedidoCore.h>
 
-namespace didu::testing {
+namespace didu::test_support {
 
 // The pieces a stress logger renders: time stamp, process ID, thread ID, level, value
 // and type. The time stamp varies; every other piece is known in advance.
@@ -126,4 +126,4 @@ inline void PrepareStressLogger(TQLXCustomLogger& ALogger) {
   ALogger.SetOutputs(StressOutputs);
 }
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

@@ -15,11 +15,11 @@
 namespace didu {
 namespace {
 
-using testing::PrepareStressLogger;
-using testing::StressValue;
-using testing::TLogFileChecker;
-using testing::TLogFileReport;
-using testing::TWriterIdentity;
+using test_support::PrepareStressLogger;
+using test_support::StressValue;
+using test_support::TLogFileChecker;
+using test_support::TLogFileReport;
+using test_support::TWriterIdentity;
 
 constexpr int EntriesPerWriter = 100000;
 
@@ -34,14 +34,14 @@ std::function<void(int)> DebugThroughOwnLogger(TQLXLoggerBaseOutputHandler& ASha
   };
 }
 
-class SharedHandlerTest : public testing::StressTest {};
+class SharedHandlerTest : public test_support::StressTest {};
 
 TEST_F(SharedHandlerTest, EightLoggersOnEightThreadsWriteEveryLineWholeThroughOneHandler) {
   constexpr int Writers = 8;
   TQLXLoggerTextOutputHandler shared(FSharedFile);
   const std::vector<uint32_t> threadIDs =
-      testing::RunWriterThreads(Writers, DebugThroughOwnLogger(shared, EntriesPerWriter));
-  ExpectEveryEntry(FSharedFile, testing::ThreadWriters(threadIDs, "Debug"), EntriesPerWriter);
+      test_support::RunWriterThreads(Writers, DebugThroughOwnLogger(shared, EntriesPerWriter));
+  ExpectEveryEntry(FSharedFile, test_support::ThreadWriters(threadIDs, "Debug"), EntriesPerWriter);
 }
 
 TEST_F(SharedHandlerTest, TwoLoggersHandedToTwoThreadsShareTheirApplicationHandlerAndKeepTheirOwn) {
@@ -55,7 +55,7 @@ TEST_F(SharedHandlerTest, TwoLoggersHandedToTwoThreadsShareTheirApplicationHandl
     loggers[writer].RegisterManagedOutputHandler(std::make_unique<TQLXLoggerTextOutputHandler>(ownFiles[writer]));
   }
 
-  const std::vector<uint32_t> threadIDs = testing::RunWriterThreads(2, [&](int AWriter) {
+  const std::vector<uint32_t> threadIDs = test_support::RunWriterThreads(2, [&](int AWriter) {
     TQLXCustomLogger& logger = loggers[AWriter];
     for (int entry = 0; entry < EntriesPerWriter; ++entry) {
       if (AWriter == 0)
@@ -70,8 +70,8 @@ TEST_F(SharedHandlerTest, TwoLoggersHandedToTwoThreadsShareTheirApplicationHandl
   ExpectEveryEntry(FSharedFile, writers, EntriesPerWriter);
   // Each logger's own handler received its logger's entries and nobody else's.
   const TLogFileChecker checker(writers);
-  const TLogFileReport own0 = checker.Check(testing::ReadFileBytes(ownFiles[0]), EntriesPerWriter, false);
-  const TLogFileReport own1 = checker.Check(testing::ReadFileBytes(ownFiles[1]), EntriesPerWriter, false);
+  const TLogFileReport own0 = checker.Check(test_support::ReadFileBytes(ownFiles[0]), EntriesPerWriter, false);
+  const TLogFileReport own1 = checker.Check(test_support::ReadFileBytes(ownFiles[1]), EntriesPerWriter, false);
   EXPECT_EQ(own0.Fault, "");
   EXPECT_EQ(own1.Fault, "");
   EXPECT_EQ(own0.LinesPerWriter, (std::vector<int>{EntriesPerWriter, 0}));
@@ -104,12 +104,12 @@ TEST_F(SharedHandlerTest, SwitchingTheSharedHandlerWhileItWritesDropsEntriesButD
     shared.SetActive(true);
     shared.SetLogLevelFilters(AllLogLevels);
   });
-  const std::vector<uint32_t> threadIDs = testing::RunWriterThreads(Writers, DebugThroughOwnLogger(shared, Entries));
+  const std::vector<uint32_t> threadIDs = test_support::RunWriterThreads(Writers, DebugThroughOwnLogger(shared, Entries));
   writing = false;
   switcher.join();
 
-  const TLogFileReport report = TLogFileChecker(testing::ThreadWriters(threadIDs, "Debug"))
-                                    .Check(testing::ReadFileBytes(FSharedFile), Entries, false);
+  const TLogFileReport report = TLogFileChecker(test_support::ThreadWriters(threadIDs, "Debug"))
+                                    .Check(test_support::ReadFileBytes(FSharedFile), Entries, false);
   EXPECT_EQ(report.Fault, "");
   // The gate saw the switches: some entries passed and some were dropped.
   const int written = report.LinesPerWriter[0] + report.LinesPerWriter[1];
@@ -130,15 +130,15 @@ TEST_F(SharedHandlerTest, RenamingTheSharedHandlersFileWhileItWritesLosesNoEntry
       std::this_thread::yield();
     }
   });
-  const std::vector<uint32_t> threadIDs = testing::RunWriterThreads(Writers, DebugThroughOwnLogger(shared, Entries));
+  const std::vector<uint32_t> threadIDs = test_support::RunWriterThreads(Writers, DebugThroughOwnLogger(shared, Entries));
   writing = false;
   renamer.join();
 
   // Each file holds whole lines in order, and between them every entry is somewhere.
-  const TLogFileChecker checker(testing::ThreadWriters(threadIDs, "Debug"));
+  const TLogFileChecker checker(test_support::ThreadWriters(threadIDs, "Debug"));
   std::vector<int> linesPerWriter(Writers, 0);
   for (const std::string& file : files) {
-    const TLogFileReport report = checker.Check(testing::ReadFileBytes(file), Entries, false);
+    const TLogFileReport report = checker.Check(test_support::ReadFileBytes(file), Entries, false);
     EXPECT_EQ(report.Fault, "") << file;
     for (int writer = 0; writer < Writers; ++writer) linesPerWriter[writer] += report.LinesPerWriter[writer];
   }

@@ -557,7 +557,7 @@ class TSharedLoggerProbe : public TQLXLoggerBaseOutputHandler {
   }
 };
 
-class SharedLoggerTest : public testing::StressTest {
+class SharedLoggerTest : public test_support::StressTest {
  protected:
   SharedLoggerTest() {
     FLogger.UnregisterAllOutputHandlers();
@@ -570,7 +570,7 @@ class SharedLoggerTest : public testing::StressTest {
 // Under ThreadSanitizer 8 x 100,000 calls take well over four minutes (twenty times the
 // plain build's time); a tenth of them still overlap densely enough for it to see the races.
 constexpr int SharedWriters = 8;
-constexpr int CallsPerWriter = testing::kThreadSanitizer ? 10000 : 100000;
+constexpr int CallsPerWriter = test_support::kThreadSanitizer ? 10000 : 100000;
 
 TEST_F(SharedLoggerTest, EightThreadsKeepTheirIDsIndentsAndLinesApartInOneLogger) {
   const std::string textFile = FDir.File("shared.log"), jsonFile = FDir.File("shared.jsonl");
@@ -588,7 +588,7 @@ TEST_F(SharedLoggerTest, EightThreadsKeepTheirIDsIndentsAndLinesApartInOneLogger
       handler->SetAsynchronous(true);
       FLogger.RegisterOutputHandler(handler);
     }
-    threadIDs = testing::RunWriterThreads(SharedWriters, [&](int AWriter) {
+    threadIDs = test_support::RunWriterThreads(SharedWriters, [&](int AWriter) {
       TSharedLoggerGauge gauge;
       gauges[static_cast<size_t>(AWriter)] = TValue(&gauge).ToString();
       for (int call = 0; call < CallsPerWriter; ++call) LogCall(FLogger, gauge, AWriter, call);
@@ -627,7 +627,7 @@ void LogChurnCall(TQLXCustomLogger& ALogger, TSharedLoggerGauge& AGauge, int AWr
 // The control thread's rounds: every setting an application may change while it logs, and
 // one handler registered and unregistered per round, each kind in turn. A thousand rounds
 // take a minute under ThreadSanitizer, so there it makes fewer.
-constexpr int ChurnRounds = testing::kThreadSanitizer ? 300 : 1000;
+constexpr int ChurnRounds = test_support::kThreadSanitizer ? 300 : 1000;
 
 TEST_F(SharedLoggerTest, SettingsAndHandlersChangeWhileFourThreadsLog) {
   constexpr int Writers = 4;
@@ -696,7 +696,7 @@ TEST_F(SharedLoggerTest, SettingsAndHandlersChangeWhileFourThreadsLog) {
       if (round % 50 == 49) FLogger.LoadConfigurationFromFile(nullptr, settingsFile);
     }
   };
-  std::vector<uint32_t> threadIDs = testing::RunWriterThreads(Writers + 1, [&](int AThread) {
+  std::vector<uint32_t> threadIDs = test_support::RunWriterThreads(Writers + 1, [&](int AThread) {
     if (AThread == Writers) return churn();
     TSharedLoggerGauge gauge;
     gauges[static_cast<size_t>(AThread)] = TValue(&gauge).ToString();

@@ -16,7 +16,7 @@
 #include "stress/LogFileCheck.h"
 #include "support/ScratchDir.h"
 
-namespace didu::testing {
+namespace didu::test_support {
 
 // Runs AWork(index) on ACount threads released together, so their entries really
 // overlap. Answers each thread's ID; an error escaping AWork fails the test.
@@ -63,4 +63,4 @@ class StressTest : public ::testing::Test {
   std::string FSharedFile = FDir.File("shared.log");
 };
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace didu::testing {
+namespace didu::test_support {
 
 class TChildLockHolder {
  public:
@@ -66,4 +66,4 @@ class TChildLockHolder {
   int FRelease = -1;
 };
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

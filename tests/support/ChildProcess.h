@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace didu::testing {
+namespace didu::test_support {
 
 struct TChildResult {
   int ExitCode = -1;   // -1 when the child died from a signal
@@ -73,4 +73,4 @@ inline TChildResult ProbeUnshare(const std::string& AKind) {
   return RunChild({"unshare", "--user", "--map-root-user", AKind, "true"});
 }
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace didu::testing {
+namespace didu::test_support {
 
 // Answers what AWork reported, or "killed by signal N" when the child did not end normally.
 inline std::string InChildWithDefaultSigPipe(const std::function<std::string()>& AWork) {
@@ -39,4 +39,4 @@ inline std::string InChildWithDefaultSigPipe(const std::function<std::string()>&
   return text;
 }
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace didu::testing {
+namespace didu::test_support {
 
 class TDatagramListener {
  public:
@@ -73,4 +73,4 @@ class TDatagramListener {
   int FSocket;
 };
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

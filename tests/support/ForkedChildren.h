@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace didu::testing {
+namespace didu::test_support {
 
 // Forks ACount children that each run AChild(index) and end; meanwhile this process runs
 // AMeanwhile. Answers each child's exit code: 0 when AChild returned true, 1 when it
@@ -39,4 +39,4 @@ inline std::vector<int> RunForkedChildren(int ACount, const std::function<bool(i
   return codes;
 }
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace didu::testing {
+namespace didu::test_support {
 
 class TRecordBytes {
  public:
@@ -45,4 +45,4 @@ class TRecordBytes {
   std::string FBytes;
 };
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

@@ -24,7 +24,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-namespace didu::testing {
+namespace didu::test_support {
 
 inline constexpr bool kAddressSanitizer =
 #ifdef DIDU_TEST_ADDRESS_SANITIZER
@@ -50,4 +50,4 @@ inline bool FoundLeaks() {
 #endif
 }
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace didu::testing {
+namespace didu::test_support {
 
 class TScopedEnv {
  public:
@@ -32,4 +32,4 @@ class TScopedEnv {
   std::optional<std::string> FPrevious;
 };
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

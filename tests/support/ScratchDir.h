@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace didu::testing {
+namespace didu::test_support {
 
 class TScratchDir {
  public:
@@ -44,4 +44,4 @@ inline void WriteFileBytes(const std::string& AFileName, std::string_view ABytes
   out.write(ABytes.data(), static_cast<std::streamsize>(ABytes.size()));
 }
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

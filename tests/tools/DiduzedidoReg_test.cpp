@@ -12,10 +12,10 @@
 namespace didu {
 namespace {
 
-using testing::RunChild;
-using testing::TChildResult;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::RunChild;
+using test_support::TChildResult;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 
 constexpr const char* kTool = DIDU_REG_TOOL_EXECUTABLE;
 

@@ -20,10 +20,10 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::TChildLockHolder;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::ReadFileBytes;
+using test_support::TChildLockHolder;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 
 class AppendStreamTest : public ::testing::Test {
  protected:

@@ -100,8 +100,8 @@ std::string FolderListing(const std::string& AFolder) {
   std::filesystem::remove(filler);
   std::printf("second: %s\n", Append(log, "second\r\n").c_str());
   std::printf("fresh again: %s\n", Append(fresh, "fresh\r\n").c_str());
-  std::printf("out.log: %s\n", Escaped(testing::ReadFileBytes(log)).c_str());
-  std::printf("fresh.log: %s\n", Escaped(testing::ReadFileBytes(fresh)).c_str());
+  std::printf("out.log: %s\n", Escaped(test_support::ReadFileBytes(log)).c_str());
+  std::printf("fresh.log: %s\n", Escaped(test_support::ReadFileBytes(fresh)).c_str());
   std::printf("after:%s\n", FolderListing(AFolder).c_str());
   std::fflush(stdout);
   ::_exit(0);
@@ -128,16 +128,16 @@ std::string FullDiskError(const std::string& AFileName) {
 class FullDisk : public ::testing::TestWithParam<bool> {};
 
 TEST_P(FullDisk, AnEntryThatDoesNotFitRaisesLeavesNothingAndTheNextStartsItsOwnLine) {
-  const testing::TChildResult probe = testing::ProbeUnshare("--mount");
+  const test_support::TChildResult probe = test_support::ProbeUnshare("--mount");
   if (probe.ExitCode != 0)
     GTEST_SKIP() << "private user and mount namespaces are not permitted here (unshare: " << probe.Output << ")";
-  testing::TScratchDir scratch;
+  test_support::TScratchDir scratch;
   const std::string folder = scratch.Path().string();
 
   std::vector<std::string> environment = {std::string(FullDiskChildVariable) + "=" + folder};
   if (GetParam()) environment.push_back(std::string(HideProcVariable) + "=1");
-  const testing::TChildResult child =
-      testing::RunChild({"unshare", "--user", "--map-root-user", "--mount", testing::SelfExecutable()}, environment);
+  const test_support::TChildResult child =
+      test_support::RunChild({"unshare", "--user", "--map-root-user", "--mount", test_support::SelfExecutable()}, environment);
 
   const std::vector<std::string> expected = {
       "first: ok",

@@ -151,8 +151,8 @@ void ExpectPreloadedAllocatorIsRead(const std::string& ALibrary, const std::stri
   if (MemoryCounterSource() == TMemoryCounterSource::Sanitizer) {
     GTEST_SKIP() << "a sanitizer's allocator cannot be replaced by preloading another";
   }
-  testing::TChildResult child = testing::RunChild(
-      {testing::SelfExecutable()}, {"LD_PRELOAD=" + ALibrary, std::string(AllocatorChildVariable) + "=1"});
+  test_support::TChildResult child = test_support::RunChild(
+      {test_support::SelfExecutable()}, {"LD_PRELOAD=" + ALibrary, std::string(AllocatorChildVariable) + "=1"});
   if (child.Output.find("cannot be preloaded") != std::string::npos) {
     GTEST_SKIP() << ALibrary << " is not installed";
   }

@@ -17,7 +17,7 @@
 namespace didu {
 namespace {
 
-using testing::TScopedEnv;
+using test_support::TScopedEnv;
 
 TEST(RemoveOwnExtension, RemovesEveryOccurrenceCaseSensitively) {
   const std::pair<const char*, const char*> cases[] = {
@@ -36,7 +36,7 @@ TEST(RemoveOwnExtension, RemovesEveryOccurrenceCaseSensitively) {
 }
 
 TEST(GetDefaultOutputFileName, IsDocumentsFolderSlashExecutableName) {
-  testing::TScratchDir home;
+  test_support::TScratchDir home;
   TScopedEnv homeVariable("HOME", home.Path().string());
   TScopedEnv documents("XDG_DOCUMENTS_DIR", std::nullopt);
   TScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
@@ -46,7 +46,7 @@ TEST(GetDefaultOutputFileName, IsDocumentsFolderSlashExecutableName) {
 // A fresh account often has no documents folder; the default files live there, so it is
 // made when missing, parents included, and private to the user as XDG asks.
 TEST(GetDefaultOutputFileName, CreatesAMissingDocumentsFolderAndItsParentsPrivately) {
-  testing::TScratchDir home;
+  test_support::TScratchDir home;
   const std::string root = home.Path().string();
   struct TCase {
     std::optional<std::string> DocumentsVariable;

@@ -27,7 +27,7 @@
 namespace didu {
 namespace {
 
-using testing::TScopedEnv;
+using test_support::TScopedEnv;
 
 TLocalAddress V4(std::string AAddress, bool AUp = true, bool ALoopback = false) {
   return {TIPVersion::Id_IPv4, std::move(AAddress), "eth0", AUp, ALoopback};
@@ -98,14 +98,14 @@ constexpr const char* LanguageChildVariable = "DIDU_TEST_LANGUAGE_CHILD";
 
 TEST(GetCurrentLangID, InstalledLocaleDataComesBeforeTheName) {
   // A locale whose name says "xx" but whose data is German shows which one was asked.
-  testing::TScratchDir locales;
+  test_support::TScratchDir locales;
   std::string locale = locales.File("xx_YY.ISO-8859-1");
-  testing::TChildResult made = testing::RunChild({"localedef", "-i", "de_DE", "-f", "ISO-8859-1", locale});
+  test_support::TChildResult made = test_support::RunChild({"localedef", "-i", "de_DE", "-f", "ISO-8859-1", locale});
   if (!std::filesystem::exists(locale + "/LC_ADDRESS")) {
     GTEST_SKIP() << "cannot compile a test locale (localedef: " << made.Output << ")";
   }
-  testing::TChildResult child = testing::RunChild(
-      {testing::SelfExecutable()},
+  test_support::TChildResult child = test_support::RunChild(
+      {test_support::SelfExecutable()},
       {std::string(LanguageChildVariable) + "=1", "LOCPATH=" + locales.Path().string(), "LC_ALL=xx_YY.ISO-8859-1"});
   ASSERT_EQ(child.ExitCode, 0) << child.Output;
   EXPECT_EQ(child.Output, "de\n");
@@ -180,12 +180,12 @@ bool BringLoopbackUp() {
 }();
 
 TEST(GetIPAddress, LoopbackOnlyHostHasNoAddress) {
-  testing::TChildResult probe = testing::ProbeUnshare("--net");
+  test_support::TChildResult probe = test_support::ProbeUnshare("--net");
   if (probe.ExitCode != 0) {
     GTEST_SKIP() << "private user and network namespaces are not permitted here (unshare: " << probe.Output << ")";
   }
-  testing::TChildResult child =
-      testing::RunChild({"unshare", "--user", "--map-root-user", "--net", testing::SelfExecutable()},
+  test_support::TChildResult child =
+      test_support::RunChild({"unshare", "--user", "--map-root-user", "--net", test_support::SelfExecutable()},
                         {std::string(HostAddressChildVariable) + "=1"});
   ASSERT_EQ(child.ExitCode, 0) << child.Output;
   EXPECT_EQ(child.Output, "down=[]\nup=[]\n");

@@ -14,9 +14,9 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::ReadFileBytes;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 
 constexpr std::string_view kAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr size_t kBigSize = kAlphabet.size() * 50000;
@@ -109,7 +109,7 @@ TEST_F(CreateFileFromResourceTest, CopiesBinaryBytesUnchanged) {
 TEST_F(CreateFileFromResourceTest, ErrorsLeaveAnExistingFileAlone) {
   WriteFileBytes(FName, "mine");
   EXPECT_THROW(TQLXLoggerUtils::CreateFileFromResource(FName, "NO_SUCH_RESOURCE"), EResNotFound);
-  testing::TChildLockHolder other(FName, /*AExclusive=*/false);
+  test_support::TChildLockHolder other(FName, /*AExclusive=*/false);
   EXPECT_THROW(TQLXLoggerUtils::CreateFileFromResource(FName, "ALL_BYTES"), EFCreateError);
   EXPECT_EQ(ReadFileBytes(FName), "mine");
   EXPECT_THROW(TQLXLoggerUtils::CreateFileFromResource(FDir.File("missing/x.bin"), "ALL_BYTES"), EFCreateError);

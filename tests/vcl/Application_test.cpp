@@ -60,7 +60,7 @@ class TMessageBoxWatcher {
 
 class ApplicationTest : public ::testing::Test {
  protected:
-  ApplicationTest() : FApplication(testing::TestApplication()) {}
+  ApplicationTest() : FApplication(test_support::TestApplication()) {}
   TApplication& FApplication;
   TFailingForm FForm;
 };

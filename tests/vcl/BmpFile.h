@@ -9,7 +9,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-namespace didu::testing {
+namespace didu::test_support {
 
 inline QImage DecodeBmp(const std::vector<uint8_t>& ABytes) {
   return QImage::fromData(ABytes.data(), static_cast<int>(ABytes.size()), "BMP");
@@ -43,4 +43,4 @@ inline std::vector<uint8_t> DecodePictureHex(std::string_view AText) {
   return bytes;
 }
 
-}  // namespace didu::testing
+}  // namespace didu::test_support

@@ -11,11 +11,11 @@
 namespace didu {
 namespace {
 
-using testing::DecodeBmp;
+using test_support::DecodeBmp;
 
 class GraphicsTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::TestApplication(); }
+  void SetUp() override { test_support::TestApplication(); }
 
   static std::vector<uint8_t> Saved(const TGraphic& AGraphic) {
     TMemoryStream stream;

@@ -7,7 +7,7 @@
 
 #include <diduzedido/vcl/Application.h>
 
-namespace didu::testing {
+namespace didu::test_support {
 
 inline TApplication& TestApplication() {
   static int count = 1;
@@ -20,7 +20,7 @@ inline TApplication& TestApplication() {
   return *application;
 }
 
-}  // namespace didu::testing
+}  // namespace didu::test_support
 
 // fontconfig, which Qt asks for fonts, keeps caches it never frees; LeakSanitizer would
 // report them as leaks of the test. Used once per GUI test program, in one test file:

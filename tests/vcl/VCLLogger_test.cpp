@@ -18,13 +18,13 @@
 namespace didu {
 namespace {
 
-using testing::DecodeBmp;
-using testing::DecodePictureHex;
+using test_support::DecodeBmp;
+using test_support::DecodePictureHex;
 
 class VCLLoggerTest : public ::testing::Test {
  protected:
   VCLLoggerTest() {
-    testing::TestApplication();
+    test_support::TestApplication();
     FLogger.OnOutput = [this](TObject*, const TQLXLoggerOutputInformation& AEntry) { FEntries.push_back(AEntry); };
   }
 

@@ -26,11 +26,11 @@
 namespace didu {
 namespace {
 
-using testing::ReadFileBytes;
-using testing::TChildLockHolder;
-using testing::TScopedEnv;
-using testing::TScratchDir;
-using testing::WriteFileBytes;
+using test_support::ReadFileBytes;
+using test_support::TChildLockHolder;
+using test_support::TScopedEnv;
+using test_support::TScratchDir;
+using test_support::WriteFileBytes;
 
 size_t OpenDescriptors() {
   const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
@@ -59,7 +59,7 @@ int CountRaised(TQLXCustomLogger& ALogger, int ACount) {
   return raised;
 }
 
-TEST(Resources, DescriptorsDoNotGrowOverAHundredThousandEntriesOrOverFailedOnes) {
+TEST(ResourceLeaks, DescriptorsDoNotGrowOverAHundredThousandEntriesOrOverFailedOnes) {
   constexpr int kEntries = 100000, kFailures = 500;
   TScratchDir dir;
   const std::string name = dir.File("out.log");
@@ -211,7 +211,7 @@ TEST_F(LoggerLifeCycles, LeaveNoMemoryOrDescriptorBehind) {
     loaded.Clear();
   }
   EXPECT_EQ(OpenDescriptors(), descriptors);
-  EXPECT_FALSE(testing::FoundLeaks()) << "the leaks are listed above";
+  EXPECT_FALSE(test_support::FoundLeaks()) << "the leaks are listed above";
 }
 
 }  // namespace
