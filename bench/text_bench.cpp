@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include <diduzedido/core/FormatLanguage.h>
+#include <diduzedido/tags/FormatLanguage.h>
 
 #include "BenchSupport.h"
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include <diduzedido/core/FormatLanguage.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Streams.h>
+#include <diduzedido/tags/FormatLanguage.h>
 
 namespace {
 

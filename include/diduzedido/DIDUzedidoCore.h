@@ -5,7 +5,6 @@
 #include <diduzedido/DIDUzedidoUtils.h>
 #include <diduzedido/core/ActiveLevel.h>
 #include <diduzedido/core/BraceLogging.h>
-#include <diduzedido/core/FormatLanguage.h>
 #include <diduzedido/core/Logger.h>
 #include <diduzedido/core/OutputFormats.h>
 #include <diduzedido/core/Validation.h>
@@ -13,3 +12,4 @@
 #include <diduzedido/handlers/BaseOutputHandler.h>
 #include <diduzedido/handlers/ConsoleOutputHandler.h>
 #include <diduzedido/handlers/CustomFileOutputHandler.h>
+#include <diduzedido/tags/FormatLanguage.h>

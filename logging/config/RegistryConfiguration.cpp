@@ -8,8 +8,9 @@
 #include <diduzedido/core/Logger.h>
 
 #include "config/HandlerSections.h"
+#include "config/LoggerSettings.h"
+#include "config/RegistryKeyValues.h"
 #include "rtl/Paths.h"
-#include "rtl/Registry.h"
 
 namespace didu {
 
@@ -27,26 +28,6 @@ std::string LoggerKeyPath(const std::string& AKey) {
     path.append(AKey);
   return path + '\\';
 }
-
-// The open key of a registry as a store of typed values. The defaults the shared loader
-// passes are the INI file's; the registry ignores them: numbers must be there, strings
-// read as empty when they are not.
-class TRegistryKeyValues final : public TConfigurationValues {
- public:
-  explicit TRegistryKeyValues(TRegistry& ARegistry) : FRegistry(ARegistry) {}
-
-  bool ReadBool(std::string_view AName, bool) const override { return FRegistry.ReadBool(AName); }
-  int32_t ReadInteger(std::string_view AName, int32_t) const override { return FRegistry.ReadInteger(AName); }
-  std::string ReadString(std::string_view AName, std::string_view) const override {
-    return ReadRegistryString(FRegistry, AName);
-  }
-  void WriteBool(std::string_view AName, bool AValue) override { FRegistry.WriteBool(AName, AValue); }
-  void WriteInteger(std::string_view AName, int32_t AValue) override { FRegistry.WriteInteger(AName, AValue); }
-  void WriteString(std::string_view AName, std::string_view AValue) override { FRegistry.WriteString(AName, AValue); }
-
- private:
-  TRegistry& FRegistry;
-};
 
 }  // namespace
 

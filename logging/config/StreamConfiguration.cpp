@@ -10,7 +10,8 @@
 #include <diduzedido/utils/LoggerUtils.h>
 
 #include "config/HandlerSections.h"
-#include "core/ConfigurationSavers.h"
+#include "config/LoggerSettings.h"
+#include "config/StreamRecords.h"
 #include "rtl/ComponentStream.h"
 #include "rtl/PosixFile.h"
 

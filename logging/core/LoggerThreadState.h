@@ -14,8 +14,8 @@
 #include <diduzedido/core/Logger.h>
 
 #include "core/DispatchList.h"
-#include "core/PieceFormats.h"
 #include "rtl/ThreadLocalSlot.h"
+#include "tags/PieceFormats.h"
 
 namespace didu {
 

@@ -8,9 +8,9 @@
 #include <diduzedido/utils/LoggerUtils.h>
 
 #include "core/LoggerThreadState.h"
-#include "core/PieceFormats.h"
 #include "rtl/Immortal.h"
 #include "rtl/VirtualOverride.h"
+#include "tags/PieceFormats.h"
 #include "utils/Stopwatch.h"
 
 namespace didu {

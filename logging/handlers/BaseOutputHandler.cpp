@@ -5,11 +5,11 @@
 #include <typeinfo>
 
 #include <diduzedido/handlers/BaseOutputHandler.h>
+#include <diduzedido/handlers/HandlerSetting.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
-#include "config/HandlerSections.h"
 #include "handlers/AsynchronousWriter.h"
 #include "handlers/LibraryHandlerClasses.h"
 #include "rtl/BuiltInTypes.h"
@@ -197,17 +197,29 @@ std::string_view TQLXLoggerBaseOutputHandler::StrippedLine(std::string_view ALin
 DIDU_REFLECT_BUILT_IN(BaseOutputHandler) {
   using namespace didu;
   using THandler = TQLXLoggerBaseOutputHandler;
+  using TRules = TQLXLoggerHandlerSettingRules;
+  constexpr auto kDefaultQueueCapacity = static_cast<int32_t>(TAsynchronousWriter::kDefaultCapacity);
   ReflectEnum<TQLXLoggerQueueFullPolicy>("TQLXLoggerQueueFullPolicy", {"qfpWait", "qfpDrop"});
   ReflectClass<THandler, TPersistent>("TQLXLoggerBaseOutputHandler")
       .Published("Active", &THandler::Active, &THandler::SetActive)
+      .StoredAs<TQLXLoggerHandlerSetting>(TRules{.Missing = TValue(true), .RequiredInRegistry = true})
       .Published("ApplyOutputParameters", &THandler::ApplyOutputParameters, &THandler::SetApplyOutputParameters)
+      .StoredAs<TQLXLoggerHandlerSetting>(TRules{.Missing = TValue(true), .RequiredInRegistry = true})
       .Published("Name", &THandler::Name, &THandler::SetName)
       .Published("StripHtml", &THandler::StripHtml, &THandler::SetStripHtml)
       .Default(false)
+      // Asynchronous writing starts once the queue has its size and policy. The three are
+      // saved only when changed, so sections of synchronous handlers stay as they were.
       .Published("Asynchronous", &THandler::Asynchronous, &THandler::SetAsynchronous)
       .Default(false)
+      .StoredAs<TQLXLoggerHandlerSetting>(
+          TRules{.Missing = TValue(false), .SavedWhenChanged = true, .AppliedLast = true})
       .Published("QueueCapacity", &THandler::QueueCapacity, &THandler::SetQueueCapacity)
       .Default(TValue(kDefaultQueueCapacity))
+      .StoredAs<TQLXLoggerHandlerSetting>(
+          TRules{.Missing = TValue(kDefaultQueueCapacity), .Minimum = 1, .SavedWhenChanged = true})
       .Published("QueueFullPolicy", &THandler::QueueFullPolicy, &THandler::SetQueueFullPolicy)
-      .Default(TValue(TQLXLoggerQueueFullPolicy::qfpWait));
+      .Default(TValue(TQLXLoggerQueueFullPolicy::qfpWait))
+      .StoredAs<TQLXLoggerHandlerSetting>(
+          TRules{.Missing = TValue(TQLXLoggerQueueFullPolicy::qfpWait), .SavedWhenChanged = true});
 }

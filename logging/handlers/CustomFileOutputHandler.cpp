@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <diduzedido/handlers/CustomFileOutputHandler.h>
+#include <diduzedido/handlers/HandlerSetting.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/rtl/Streams.h>
@@ -118,10 +119,11 @@ void TQLXLoggerCustomFileOutputHandler::LogOutputBatch(TQLXLoggerEntryBatch AEnt
 }  // namespace didu
 
 // Abstract, so described for the component stream but neither constructible through its
-// class nor registered by name.
+// class nor registered by name. A section without a file name leaves the handler silent.
 DIDU_REFLECT_BUILT_IN(CustomFileOutputHandler) {
   using namespace didu;
   using THandler = TQLXLoggerCustomFileOutputHandler;
   ReflectClass<THandler, TQLXLoggerBaseOutputHandler>("TQLXLoggerCustomFileOutputHandler")
-      .Published("FileName", &THandler::FileName, &THandler::SetFileName);
+      .Published("FileName", &THandler::FileName, &THandler::SetFileName)
+      .StoredAs<TQLXLoggerHandlerSetting>(TQLXLoggerHandlerSettingRules{.Missing = TValue(std::string())});
 }

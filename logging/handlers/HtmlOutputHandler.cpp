@@ -4,16 +4,14 @@
 #include <string_view>
 #include <utility>
 
+#include <diduzedido/handlers/HandlerSetting.h>
 #include <diduzedido/handlers/HtmlOutputHandler.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/rtl/Streams.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
-#include "config/HandlerSections.h"
 #include "rtl/BuiltInTypes.h"
-#include "rtl/IniFiles.h"
-#include "rtl/Registry.h"
 
 namespace didu {
 
@@ -21,8 +19,6 @@ namespace {
 
 using TMode = TQLXLoggerHTMLOutputHandlerMode;
 
-constexpr std::string_view kModeName = "Mode";
-constexpr TMode kDefaultMode = TMode::ohmTable;
 constexpr std::string_view kRowEnd = "</tr>\r\n";
 
 // The level classes the rows name, in the level's own default colour where it is
@@ -86,11 +82,6 @@ std::string EscapeHtml(std::string_view AText) {
   return escaped;
 }
 
-TMode StoredMode(int32_t AStored) {
-  if (AStored < 0 || AStored > static_cast<int32_t>(TMode::ohmTableFilter)) return kDefaultMode;
-  return static_cast<TMode>(AStored);
-}
-
 }  // namespace
 
 TQLXLoggerHtmlOutputHandler::TQLXLoggerHtmlOutputHandler() = default;
@@ -152,27 +143,6 @@ std::string TQLXLoggerHtmlOutputHandler::GetFileHead(const std::string& AFileNam
   return PageHead(std::filesystem::path(AFileName).stem().string());
 }
 
-void TQLXLoggerHtmlOutputHandler::WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection) {
-  TQLXLoggerCustomFileOutputHandler::WriteValuesToFile(AIniFile, ASection);
-  AIniFile.WriteInteger(ASection, kModeName, static_cast<int32_t>(Mode()));
-}
-
-void TQLXLoggerHtmlOutputHandler::ReadValuesFromFile(TIniFile& AIniFile, const std::string& ASection) {
-  TQLXLoggerCustomFileOutputHandler::ReadValuesFromFile(AIniFile, ASection);
-  SetMode(StoredMode(AIniFile.ReadInteger(ASection, kModeName, static_cast<int32_t>(kDefaultMode))));
-}
-
-void TQLXLoggerHtmlOutputHandler::WriteValuesToRegistry(TRegistry& ARegistry) {
-  TQLXLoggerCustomFileOutputHandler::WriteValuesToRegistry(ARegistry);
-  ARegistry.WriteInteger(kModeName, static_cast<int32_t>(Mode()));
-}
-
-// Keys saved before the handler had a mode have none: they keep the default.
-void TQLXLoggerHtmlOutputHandler::ReadValuesFromRegistry(TRegistry& ARegistry) {
-  TQLXLoggerCustomFileOutputHandler::ReadValuesFromRegistry(ARegistry);
-  SetMode(ARegistry.ValueExists(kModeName) ? StoredMode(ARegistry.ReadInteger(kModeName)) : kDefaultMode);
-}
-
 }  // namespace didu
 
 DIDU_REFLECT_BUILT_IN(HtmlOutputHandler) {
@@ -184,6 +154,8 @@ DIDU_REFLECT_BUILT_IN(HtmlOutputHandler) {
       .Constructor<>()
       .Constructor<std::string>()
       .Published("Mode", &THandler::Mode, &THandler::SetMode)
-      .Default(TValue(TQLXLoggerHTMLOutputHandlerMode::ohmTable));
+      .Default(TValue(TQLXLoggerHTMLOutputHandlerMode::ohmTable))
+      .StoredAs<TQLXLoggerHandlerSetting>(
+          TQLXLoggerHandlerSettingRules{.Missing = TValue(TQLXLoggerHTMLOutputHandlerMode::ohmTable)});
   RegisterClass(TypeInfoOf<THandler>());
 }

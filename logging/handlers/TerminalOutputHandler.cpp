@@ -6,23 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include <diduzedido/handlers/HandlerSetting.h>
 #include <diduzedido/handlers/TerminalOutputHandler.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/utils/LoggerUtils.h>
 
-#include "config/HandlerSections.h"
 #include "rtl/BuiltInTypes.h"
-#include "rtl/IniFiles.h"
 #include "rtl/PosixFile.h"
-#include "rtl/Registry.h"
 #include "rtl/Utf16.h"
 
 namespace didu {
 namespace {
 
-constexpr std::string_view kUseStandardOutputName = "UseStandardOutput";
-constexpr std::string_view kColorModeName = "ColorMode";
 constexpr std::string_view kColorReset = "\x1b[0m";
 
 // The bits of FStreamTraits; none set means not looked up yet.
@@ -41,12 +37,6 @@ bool NoColorRequested() noexcept {
   const char* value = std::getenv("NO_COLOR");
   const char* terminal = std::getenv("TERM");
   return (value != nullptr && *value != '\0') || (terminal != nullptr && std::strcmp(terminal, "dumb") == 0);
-}
-
-TQLXLoggerTerminalColorMode ColorModeOf(int32_t AOrdinal) noexcept {
-  if (AOrdinal < 0 || AOrdinal > static_cast<int32_t>(TQLXLoggerTerminalColorMode::tcmNever))
-    return TQLXLoggerTerminalColorMode::tcmAuto;
-  return static_cast<TQLXLoggerTerminalColorMode>(AOrdinal);
 }
 
 void AppendDecimal(std::string& AText, uint32_t AValue) {
@@ -188,31 +178,6 @@ void TQLXLoggerTerminalOutputHandler::LogOutput(const TQLXLoggerOutputInformatio
   if (const int error = WriteAll(FTextDescriptor, text.data(), text.size(), nullptr, sigPipe)) RaiseLastOSError(error);
 }
 
-void TQLXLoggerTerminalOutputHandler::WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection) {
-  TQLXLoggerBaseOutputHandler::WriteValuesToFile(AIniFile, ASection);
-  AIniFile.WriteBool(ASection, kUseStandardOutputName, UseStandardOutput());
-  AIniFile.WriteInteger(ASection, kColorModeName, static_cast<int32_t>(ColorMode()));
-}
-
-void TQLXLoggerTerminalOutputHandler::ReadValuesFromFile(TIniFile& AIniFile, const std::string& ASection) {
-  TQLXLoggerBaseOutputHandler::ReadValuesFromFile(AIniFile, ASection);
-  SetUseStandardOutput(AIniFile.ReadBool(ASection, kUseStandardOutputName, false));
-  SetColorMode(ColorModeOf(AIniFile.ReadInteger(ASection, kColorModeName, 0)));
-}
-
-void TQLXLoggerTerminalOutputHandler::WriteValuesToRegistry(TRegistry& ARegistry) {
-  TQLXLoggerBaseOutputHandler::WriteValuesToRegistry(ARegistry);
-  ARegistry.WriteBool(kUseStandardOutputName, UseStandardOutput());
-  ARegistry.WriteInteger(kColorModeName, static_cast<int32_t>(ColorMode()));
-}
-
-// Keys saved before these settings existed lack them: the defaults stand in.
-void TQLXLoggerTerminalOutputHandler::ReadValuesFromRegistry(TRegistry& ARegistry) {
-  TQLXLoggerBaseOutputHandler::ReadValuesFromRegistry(ARegistry);
-  SetUseStandardOutput(ARegistry.ValueExists(kUseStandardOutputName) && ARegistry.ReadBool(kUseStandardOutputName));
-  SetColorMode(ColorModeOf(ARegistry.ValueExists(kColorModeName) ? ARegistry.ReadInteger(kColorModeName) : 0));
-}
-
 }  // namespace didu
 
 DIDU_REFLECT_BUILT_IN(TerminalOutputHandler) {
@@ -222,6 +187,9 @@ DIDU_REFLECT_BUILT_IN(TerminalOutputHandler) {
   ReflectClass<THandler, TQLXLoggerBaseOutputHandler>("TQLXLoggerTerminalOutputHandler")
       .Constructor<>()
       .Published("UseStandardOutput", &THandler::UseStandardOutput, &THandler::SetUseStandardOutput)
-      .Published("ColorMode", &THandler::ColorMode, &THandler::SetColorMode);
+      .StoredAs<TQLXLoggerHandlerSetting>(TQLXLoggerHandlerSettingRules{.Missing = TValue(false)})
+      .Published("ColorMode", &THandler::ColorMode, &THandler::SetColorMode)
+      .StoredAs<TQLXLoggerHandlerSetting>(
+          TQLXLoggerHandlerSettingRules{.Missing = TValue(TQLXLoggerTerminalColorMode::tcmAuto)});
   RegisterClass(TypeInfoOf<THandler>());
 }

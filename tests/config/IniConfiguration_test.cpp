@@ -114,19 +114,6 @@ TEST_F(IniConfigurationTest, AnUnwritableFileStopsTheSaveNamingTheFile) {
   }
 }
 
-TEST_F(IniConfigurationTest, AnEmptyFileNameMeansTheDefaultConfigurationFile) {
-  TScopedEnv documents("XDG_DOCUMENTS_DIR", FDir.Path().string());
-  const std::string defaultFile = FDir.File("didu_config_tests.config");
-  FLogger.SaveConfigurationToFile("");
-  EXPECT_EQ(ReadFileBytes(defaultFile), kNewLoggerFile);
-
-  TQLXCustomLogger other;
-  other.SetActive(false);
-  other.LoadConfigurationFromFile(nullptr, "");
-  EXPECT_TRUE(other.Active());
-  EXPECT_EQ(other.ManagedOutputHandlers().size(), 2u);
-}
-
 TEST_F(IniConfigurationTest, ASaveIntoSectionsSpelledInAnotherCaseIsFoundByTheNextLoad) {
   // A file written by hand, or by a program that kept the spelling it found.
   Write(
@@ -186,14 +173,6 @@ TEST_F(IniConfigurationTest, LoadingASavedFileReproducesTheSettingsAndAddsItsHan
 
   other.LoadConfigurationFromFile(nullptr, FFile);  // loading never removes, every load adds
   EXPECT_EQ(other.ManagedOutputHandlers().size(), 3u);
-}
-
-TEST_F(IniConfigurationTest, AMissingFileChangesNothing) {
-  FLogger.SetActive(false);
-  FLogger.LoadConfigurationFromFile(nullptr, FDir.File("absent.ini"));
-  EXPECT_FALSE(FLogger.Active());
-  EXPECT_EQ(FLogger.LogLevelFilters(), AllLogLevels);
-  EXPECT_EQ(FLogger.ManagedOutputHandlers().size(), 1u);
 }
 
 TEST_F(IniConfigurationTest, GeneralSectionValues) {

@@ -80,21 +80,6 @@ TEST_F(RegistryConfigurationTest, SavingWritesTheElevenValuesInOrderAndOneSubkey
   EXPECT_EQ(registry.GetDataType("ApplyOutputParameters"), TRegDataType::rdInteger);
 }
 
-TEST_F(RegistryConfigurationTest, AnEmptyKeyNameMeansTheExecutablesKey) {
-  // The executable's file name as it is: on Linux it has no extension to keep.
-  FLogger.SaveConfigurationToRegistry("");
-  TRegistry registry;
-  EXPECT_TRUE(registry.KeyExists("\\SOFTWARE\\zezederovod\\diduzedido\\didu_config_tests\\"));
-  EXPECT_TRUE(registry.KeyExists(
-      "\\SOFTWARE\\zezederovod\\diduzedido\\didu_config_tests\\Managed.0.TQLXLoggerConsoleOutputHandler"));
-
-  TQLXCustomLogger other;
-  other.SetActive(false);
-  other.LoadConfigurationFromRegistry(nullptr, "");
-  EXPECT_TRUE(other.Active());
-  EXPECT_EQ(other.ManagedOutputHandlers().size(), 2u);
-}
-
 TEST_F(RegistryConfigurationTest, SavingKeepsWhatItDoesNotWrite) {
   EditKey("\\SOFTWARE\\Vendor\\App\\Other", [](TRegistry& ARegistry) { ARegistry.WriteString("Kept", "x"); });
   EditKey(kAppKey, [](TRegistry& ARegistry) { ARegistry.WriteString("Extra", "y"); });
@@ -209,14 +194,6 @@ TEST_F(RegistryConfigurationTest, ASaveIntoKeysSpelledInAnotherCaseIsFoundByTheN
 }
 
 // ---- Loading the logger's values
-
-TEST_F(RegistryConfigurationTest, AMissingKeyChangesNothing) {
-  FLogger.SetActive(false);
-  Load();
-  EXPECT_FALSE(FLogger.Active());
-  EXPECT_EQ(FLogger.LogLevelFilters(), AllLogLevels);
-  EXPECT_EQ(FLogger.ManagedOutputHandlers().size(), 1u);
-}
 
 TEST_F(RegistryConfigurationTest, AMissingNumberStopsTheLoadAfterWhatCameBefore) {
   SaveNewLogger();

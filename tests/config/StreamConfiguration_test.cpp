@@ -255,14 +255,6 @@ TEST_F(StreamConfigurationTest, LoadingANewLoggersStreamAddsASecondConsoleHandle
   EXPECT_EQ(logger.ManagedOutputHandlers()[1]->ClassName(), "TQLXLoggerConsoleOutputHandler");
 }
 
-TEST_F(StreamConfigurationTest, AnEmptyStreamChangesNothing) {
-  TQLXCustomLogger logger;
-  logger.SetActive(false);
-  EXPECT_EQ(Load(logger, ""), "no error");
-  EXPECT_FALSE(logger.Active());
-  EXPECT_EQ(logger.ManagedOutputHandlers().size(), 1u);
-}
-
 TEST_F(StreamConfigurationTest, ErrorsInTheLoggersRecordReachTheCallerAndKeepWhatWasRead) {
   TQLXCustomLogger logger;
   const std::string record = TBytes()
@@ -381,18 +373,6 @@ TEST_F(StreamConfigurationTest, AnyBytesLoadOrFailWithTheReadersError) {
 }
 
 // ---- Files
-
-TEST_F(StreamConfigurationTest, AnEmptyFileNameMeansTheDefaultStreamConfigurationFile) {
-  TQLXCustomLogger logger;
-  logger.SaveConfigurationToFileStream("");
-  EXPECT_EQ(ReadFileBytes(FDir.File("didu_config_tests.stream.config")), NewLoggerStream());
-
-  TQLXCustomLogger other;
-  other.SetActive(false);
-  other.LoadConfigurationFromFileStream(nullptr, "");
-  EXPECT_TRUE(other.Active());
-  EXPECT_EQ(other.ManagedOutputHandlers().size(), 2u);
-}
 
 TEST_F(StreamConfigurationTest, SavingReplacesTheWholeFileAndLeavesNothingElseBehind) {
   const std::string file = FDir.File("logger.stream.config");

@@ -27,9 +27,9 @@
 #include <diduzedido/rtl/Streams.h>
 
 #include "config/HookCountingLogger.h"
-#include "handlers/SampleEntry.h"
 #include "rtl/DebugOutput.h"
 #include "support/ForkedChildren.h"
+#include "support/SampleEntry.h"
 #include "support/Sanitizers.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
@@ -181,7 +181,8 @@ TEST_F(AsynchronousHandlerTest, UnregisteringFreeingAndSwitchingOffWriteWhatWasA
 // own entries only, through a writer of its own (the queue a child inherits empty is the
 // writer's own test).
 TEST_F(AsynchronousHandlerTest, ExitWritesWhatIsQueuedAndAForkedChildStartsEmpty) {
-  if (test_support::kThreadSanitizer) GTEST_SKIP() << "the child's writer would start a thread, which ThreadSanitizer ends";
+  if (test_support::kThreadSanitizer)
+    GTEST_SKIP() << "the child's writer would start a thread, which ThreadSanitizer ends";
   auto* leaked = AsynchronousTextHandler(FName).release();
   leaked->Log(SampleEntry("parent"));
   // The writer's thread must not be inside malloc at the fork: a sanitizer's allocator,

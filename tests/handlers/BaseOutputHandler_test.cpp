@@ -12,7 +12,7 @@
 #include <diduzedido/handlers/BaseOutputHandler.h>
 #include <diduzedido/rtl/Reflection.h>
 
-#include "handlers/SampleEntry.h"
+#include "support/SampleEntry.h"
 
 namespace didu {
 namespace {

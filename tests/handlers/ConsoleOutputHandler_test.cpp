@@ -7,8 +7,8 @@
 #include <diduzedido/handlers/ConsoleOutputHandler.h>
 #include <diduzedido/rtl/Reflection.h>
 
-#include "handlers/SampleEntry.h"
 #include "rtl/DebugOutput.h"
+#include "support/SampleEntry.h"
 
 namespace didu {
 namespace {

@@ -28,8 +28,8 @@
 #include <diduzedido/utils/LoggerUtils.h>
 
 #include "config/HookCountingLogger.h"
-#include "handlers/SampleEntry.h"
 #include "rtl/DebugOutput.h"
+#include "support/SampleEntry.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
 

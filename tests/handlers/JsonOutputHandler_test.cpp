@@ -26,7 +26,7 @@
 #include <diduzedido/rtl/ClassRegistry.h>
 #include <diduzedido/rtl/Reflection.h>
 
-#include "handlers/SampleEntry.h"
+#include "support/SampleEntry.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
 #include "utils/JsonWriter.h"

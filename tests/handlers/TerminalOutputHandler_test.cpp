@@ -21,10 +21,10 @@
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Streams.h>
 
-#include "handlers/SampleEntry.h"
 #include "rtl/DebugOutput.h"
 #include "rtl/IniFiles.h"
 #include "support/ChildWithDefaultSigPipe.h"
+#include "support/SampleEntry.h"
 #include "support/Sanitizers.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"

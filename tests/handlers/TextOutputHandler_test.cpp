@@ -14,7 +14,7 @@
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
 
-#include "handlers/SampleEntry.h"
+#include "support/SampleEntry.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
 

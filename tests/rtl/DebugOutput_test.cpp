@@ -199,8 +199,8 @@ bool ForkedChildrenLog() {
 
 test_support::TChildResult RunChannelChild(const std::string& ASocketPath, const std::string& ACase = "messages") {
   return test_support::RunChild({"unshare", "--user", "--map-root-user", "--mount", test_support::SelfExecutable()},
-                           {std::string(ChannelChildSocketVariable) + "=" + ASocketPath,
-                            std::string(ChannelChildCaseVariable) + "=" + ACase});
+                                {std::string(ChannelChildSocketVariable) + "=" + ASocketPath,
+                                 std::string(ChannelChildCaseVariable) + "=" + ACase});
 }
 
 struct TSyslogRecord {

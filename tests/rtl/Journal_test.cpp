@@ -299,7 +299,8 @@ std::string JournalUnobservable() {
   if (::geteuid() != 0) return "systemd-journald needs root";
   if (::access(Journald, X_OK) != 0) return std::string(Journald) + " is not installed";
   if (test_support::RunChild({"jq", "--version"}).ExitCode != 0) return "jq is not installed";
-  const test_support::TChildResult probe = test_support::RunChild({"unshare", "--mount", "--propagation", "private", "true"});
+  const test_support::TChildResult probe =
+      test_support::RunChild({"unshare", "--mount", "--propagation", "private", "true"});
   if (probe.ExitCode != 0) return "a private mount namespace is not permitted here (unshare: " + probe.Output + ")";
   return {};
 }
@@ -316,8 +317,8 @@ class JournalChannel : public ::testing::Test {
   test_support::TChildResult Play(const std::string& AScenario) const {
     test_support::TChildResult run =
         test_support::RunChild({"unshare", "--mount", "--propagation", "private", test_support::SelfExecutable()},
-                          {std::string(JournalChildVariable) + "=" + FDir.Path().string(),
-                           std::string(JournalScenarioVariable) + "=" + AScenario});
+                               {std::string(JournalChildVariable) + "=" + FDir.Path().string(),
+                                std::string(JournalScenarioVariable) + "=" + AScenario});
     run.Output += test_support::ReadFileBytes(FDir.File("journald.txt"));
     return run;
   }

@@ -104,7 +104,8 @@ TEST_F(SharedHandlerTest, SwitchingTheSharedHandlerWhileItWritesDropsEntriesButD
     shared.SetActive(true);
     shared.SetLogLevelFilters(AllLogLevels);
   });
-  const std::vector<uint32_t> threadIDs = test_support::RunWriterThreads(Writers, DebugThroughOwnLogger(shared, Entries));
+  const std::vector<uint32_t> threadIDs =
+      test_support::RunWriterThreads(Writers, DebugThroughOwnLogger(shared, Entries));
   writing = false;
   switcher.join();
 
@@ -130,7 +131,8 @@ TEST_F(SharedHandlerTest, RenamingTheSharedHandlersFileWhileItWritesLosesNoEntry
       std::this_thread::yield();
     }
   });
-  const std::vector<uint32_t> threadIDs = test_support::RunWriterThreads(Writers, DebugThroughOwnLogger(shared, Entries));
+  const std::vector<uint32_t> threadIDs =
+      test_support::RunWriterThreads(Writers, DebugThroughOwnLogger(shared, Entries));
   writing = false;
   renamer.join();
 

@@ -136,8 +136,8 @@ TEST_P(FullDisk, AnEntryThatDoesNotFitRaisesLeavesNothingAndTheNextStartsItsOwnL
 
   std::vector<std::string> environment = {std::string(FullDiskChildVariable) + "=" + folder};
   if (GetParam()) environment.push_back(std::string(HideProcVariable) + "=1");
-  const test_support::TChildResult child =
-      test_support::RunChild({"unshare", "--user", "--map-root-user", "--mount", test_support::SelfExecutable()}, environment);
+  const test_support::TChildResult child = test_support::RunChild(
+      {"unshare", "--user", "--map-root-user", "--mount", test_support::SelfExecutable()}, environment);
 
   const std::vector<std::string> expected = {
       "first: ok",

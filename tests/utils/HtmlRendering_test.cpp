@@ -1,6 +1,7 @@
 #include <climits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <diduzedido/utils/LoggerUtils.h>
 #include <diduzedido/utils/OutputInformation.h>
 
+#include "support/SampleEntry.h"
 #include "utils/HtmlCell.h"
 
 namespace didu {
@@ -22,19 +24,10 @@ constexpr uint32_t kSeaGreen = 0xFF2E8B57;
 // A rendered Debug member entry with every piece selected and every piece's text distinct,
 // so a row shows which piece went into which cell and in which order.
 TQLXLoggerOutputInformation MemberEntry(int32_t AIndent = 1, std::string AValueOutput = "[V]") {
-  TQLXLoggerOutputInformation entry;
-  entry.LogLevel = TQLXLoggerLogLevel::Debug;
-  entry.Indent = AIndent;
+  TQLXLoggerOutputInformation entry = test_support::TaggedPiecesEntry(AllOutputs, AIndent, std::move(AValueOutput));
   entry.ID = "2.1";
   entry.OutputParameters = TQLXLoggerOutputParameters(kSeaGreen);
-  entry.Outputs = AllOutputs;
-  entry.TimeStampOutput = "[D]";
-  entry.ProcessIDOutput = "[P]";
-  entry.ThreadIDOutput = "[T]";
-  entry.MemoryUsageOutput = "[M]";
-  entry.LogLevelOutput = "[Debug]";
   entry.NameOutput = "[N]";
-  entry.ValueOutput = std::move(AValueOutput);
   entry.TypeOutput = "[S]";
   return entry;
 }

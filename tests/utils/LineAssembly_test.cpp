@@ -1,10 +1,13 @@
 #include <climits>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include <diduzedido/utils/LoggerUtils.h>
 #include <diduzedido/utils/OutputInformation.h>
+
+#include "support/SampleEntry.h"
 
 namespace didu {
 namespace {
@@ -13,23 +16,9 @@ using enum TQLXLoggerOutput;
 
 constexpr TQLXLoggerOutputs DefaultOutputs{loTimeStamp, loLogLevel, loName, loValue, loType};
 
-// A rendered top-level Debug entry of the string abc. The process, thread and memory
-// pieces carry text too, so a line shows whether unselected pieces stay out.
 TQLXLoggerOutputInformation RenderedEntry(TQLXLoggerOutputs AOutputs, int32_t AIndent,
                                           std::string AValueOutput = "[Value: abc]") {
-  TQLXLoggerOutputInformation entry;
-  entry.LogLevel = TQLXLoggerLogLevel::Debug;
-  entry.Outputs = AOutputs;
-  entry.Indent = AIndent;
-  entry.TimeStampOutput = "[D]";
-  entry.ProcessIDOutput = "[P]";
-  entry.ThreadIDOutput = "[T]";
-  entry.MemoryUsageOutput = "[M]";
-  entry.LogLevelOutput = "[Debug]";
-  entry.NameOutput = "";
-  entry.ValueOutput = std::move(AValueOutput);
-  entry.TypeOutput = "[Type: string]";
-  return entry;
+  return test_support::TaggedPiecesEntry(AOutputs, AIndent, std::move(AValueOutput));
 }
 
 struct TLineCase {

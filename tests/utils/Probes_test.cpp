@@ -186,7 +186,7 @@ TEST(GetIPAddress, LoopbackOnlyHostHasNoAddress) {
   }
   test_support::TChildResult child =
       test_support::RunChild({"unshare", "--user", "--map-root-user", "--net", test_support::SelfExecutable()},
-                        {std::string(HostAddressChildVariable) + "=1"});
+                             {std::string(HostAddressChildVariable) + "=1"});
   ASSERT_EQ(child.ExitCode, 0) << child.Output;
   EXPECT_EQ(child.Output, "down=[]\nup=[]\n");
 }

@@ -20,7 +20,6 @@
 #include <string_view>
 #include <vector>
 
-#include <diduzedido/core/FormatLanguage.h>
 #include <diduzedido/core/OutputFormats.h>
 #include <diduzedido/core/TextArgument.h>
 #include <diduzedido/core/Validation.h>
@@ -30,6 +29,7 @@
 #include <diduzedido/rtl/SyncObjs.h>
 #include <diduzedido/rtl/TypeInfo.h>
 #include <diduzedido/rtl/Values.h>
+#include <diduzedido/tags/FormatLanguage.h>
 #include <diduzedido/utils/LogTypes.h>
 #include <diduzedido/utils/OutputInformation.h>
 

@@ -116,11 +116,13 @@ class TQLXLoggerBaseOutputHandler : public TPersistent {
   void LoadConfigurationFromFileStream(const std::string& AFile);
 
  protected:
-  // The handler's keys in one INI section. Overrides call the base version first and
-  // then add their own keys.
+  // The handler's keys in one INI section: the settings its class and its ancestors
+  // declare (see HandlerSetting.h), "Active" and "ApplyOutputParameters" first. A class
+  // may override them to keep more; overrides call the base version first and then add
+  // their own keys.
   virtual void WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection);
   virtual void ReadValuesFromFile(TIniFile& AIniFile, const std::string& ASection);
-  // The handler's values in the registry's open key; same rule for overrides.
+  // The handler's values in the registry's open key; the same settings and rule.
   virtual void WriteValuesToRegistry(TRegistry& ARegistry);
   virtual void ReadValuesFromRegistry(TRegistry& ARegistry);
   // The finished line without HTML mark-up when StripHtml is on, else unchanged.

@@ -29,6 +29,8 @@ class TQLXLoggerCustomFileOutputHandler : public TQLXLoggerBaseOutputHandler {
   // system's reason.
   void Clear() override;
 
+  // A configuration keeps it as "FileName"; a section or key without it leaves the handler
+  // with no file, silent.
   const std::string& FileName() const;
   // Takes effect between two entries: waits for an entry being written to finish.
   void SetFileName(const std::string& AValue);
@@ -56,13 +58,6 @@ class TQLXLoggerCustomFileOutputHandler : public TQLXLoggerBaseOutputHandler {
   virtual std::string GetFileHead(const std::string& AFileName) const;
   // The file LogOutput and Clear act on.
   virtual std::string GetOutputFile() const;
-
-  // Adds "FileName"; a section without it leaves the handler with no file, silent.
-  void WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection) override;
-  void ReadValuesFromFile(TIniFile& AIniFile, const std::string& ASection) override;
-  // Adds "FileName"; a key without it leaves the handler with no file, silent.
-  void WriteValuesToRegistry(TRegistry& ARegistry) override;
-  void ReadValuesFromRegistry(TRegistry& ARegistry) override;
 
  private:
   void SettleDefaultFileName() const;

@@ -23,7 +23,8 @@ class TQLXLoggerHtmlOutputHandler : public TQLXLoggerCustomFileOutputHandler {
 
   // How an entry is rendered: table rows (ohmTable, the default, member rows start hidden
   // and a click on their parent's row shows them; ohmTableFilter, all rows shown) or
-  // preformatted blocks (ohmPlain). Takes effect with the next entry.
+  // preformatted blocks (ohmPlain). Takes effect with the next entry. A configuration
+  // keeps it as "Mode", its ordinal; a missing or unknown one reads as ohmTable.
   TQLXLoggerHTMLOutputHandlerMode Mode() const noexcept { return FMode.load(std::memory_order_relaxed); }
   void SetMode(TQLXLoggerHTMLOutputHandlerMode AValue);
 
@@ -39,12 +40,6 @@ class TQLXLoggerHtmlOutputHandler : public TQLXLoggerCustomFileOutputHandler {
   TEncoding GetOutputEncoding() const override;
   // PageHead titled with the file's name without its folder and extension.
   std::string GetFileHead(const std::string& AFileName) const override;
-
-  // Add "Mode" as its ordinal; a missing or unknown one reads as ohmTable.
-  void WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection) override;
-  void ReadValuesFromFile(TIniFile& AIniFile, const std::string& ASection) override;
-  void WriteValuesToRegistry(TRegistry& ARegistry) override;
-  void ReadValuesFromRegistry(TRegistry& ARegistry) override;
 
  private:
   TQLXLoggerOutputInformation StrippedPieces(const TQLXLoggerOutputInformation& AOutputInformation) const;

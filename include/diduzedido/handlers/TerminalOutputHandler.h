@@ -26,6 +26,8 @@ class TQLXLoggerTerminalOutputHandler : public TQLXLoggerBaseOutputHandler {
   // Queued entries are written while the whole handler still exists.
   ~TQLXLoggerTerminalOutputHandler() override { FinishAsynchronousWriting(); }
 
+  // A configuration keeps both, the colour mode as its ordinal; missing or unknown values
+  // read as the defaults (standard error, tcmAuto).
   bool UseStandardOutput() const noexcept { return FUseStandardOutput.load(std::memory_order_relaxed); }
   void SetUseStandardOutput(bool AValue) noexcept { FUseStandardOutput.store(AValue, std::memory_order_relaxed); }
   TQLXLoggerTerminalColorMode ColorMode() const noexcept { return FColorMode.load(std::memory_order_relaxed); }
@@ -41,13 +43,6 @@ class TQLXLoggerTerminalOutputHandler : public TQLXLoggerBaseOutputHandler {
   // LF, control characters (7-bit, 8-bit, bidirectional) and ill-formed UTF-8 shown as
   // text on a terminal. Valid until the next entry.
   const std::string& GetOutputText(const TQLXLoggerOutputInformation& AOutputInformation);
-
-  // Add "UseStandardOutput" and "ColorMode" (its ordinal); missing or unknown values
-  // leave the defaults.
-  void WriteValuesToFile(TIniFile& AIniFile, const std::string& ASection) override;
-  void ReadValuesFromFile(TIniFile& AIniFile, const std::string& ASection) override;
-  void WriteValuesToRegistry(TRegistry& ARegistry) override;
-  void ReadValuesFromRegistry(TRegistry& ARegistry) override;
 
  private:
   // What LogOutput needs to know of ADescriptor, standard output when AStandardOutput.

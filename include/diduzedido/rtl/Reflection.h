@@ -214,6 +214,14 @@ class ReflectClass : public TMemberBuilder<T, ReflectClass<T, Parent>> {
     return *this;
   }
 
+  // How stores of named settings keep the property listed last (see TRttiProperty::StoredAs).
+  template <class S, class... Args>
+  ReflectClass& StoredAs(Args&&... AArguments) {
+    if (!FLastProperty) throw EArgumentException("StoredAs needs a property before it");
+    FLastProperty->SetStoredAs(std::make_shared<const S>(std::forward<Args>(AArguments)...));
+    return *this;
+  }
+
   // A constructor callable with dynamic arguments of these parameter types.
   template <class... Args>
   ReflectClass& Constructor() {

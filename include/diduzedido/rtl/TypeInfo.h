@@ -99,6 +99,14 @@ class TRttiProperty : public TRttiMember {
   const TValue& Default() const noexcept { return *FDefault; }
   bool HasDefault() const noexcept;
   void SetDefault(const TValue& ADefault);
+  // How a store of named settings (an INI file, the registry) keeps the property, for the
+  // properties such a store keeps; nullptr for the others. Like the default, and unlike an
+  // attribute, it is no part of the member as a log or a filter sees it.
+  template <class S>
+  const S* StoredAs() const noexcept {
+    return dynamic_cast<const S*>(FStoredAs.get());
+  }
+  void SetStoredAs(std::shared_ptr<const TObject> ADescriptor) { FStoredAs = std::move(ADescriptor); }
   const TRttiType* DeclaringType() const noexcept { return FDeclaringType; }
   ~TRttiProperty() override;
 
@@ -109,6 +117,7 @@ class TRttiProperty : public TRttiMember {
  private:
   const TRttiType* FDeclaringType;
   std::unique_ptr<TValue> FDefault;
+  std::shared_ptr<const TObject> FStoredAs;
 };
 
 // A field of a record, read from and written into the record's raw data.

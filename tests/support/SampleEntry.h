@@ -2,7 +2,9 @@
 // its handlers.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include <diduzedido/utils/OutputInformation.h>
 
@@ -24,6 +26,25 @@ inline TQLXLoggerOutputInformation SampleEntry(std::string AValueText,
   entry.MemoryUsageOutput = "[Memory: 1000]";
   entry.LogLevelOutput = "[Debug]";
   entry.ValueOutput = "[Value: " + AValueText + "]";
+  entry.TypeOutput = "[Type: string]";
+  return entry;
+}
+
+// A Debug entry whose pieces name themselves, [D] [P] [T] [M] [Debug], with no name and
+// the type [Type: string], so a line or a row shows which piece went where and whether
+// unselected pieces stay out.
+inline TQLXLoggerOutputInformation TaggedPiecesEntry(TQLXLoggerOutputs AOutputs, int32_t AIndent,
+                                                     std::string AValueOutput) {
+  TQLXLoggerOutputInformation entry;
+  entry.LogLevel = TQLXLoggerLogLevel::Debug;
+  entry.Outputs = AOutputs;
+  entry.Indent = AIndent;
+  entry.TimeStampOutput = "[D]";
+  entry.ProcessIDOutput = "[P]";
+  entry.ThreadIDOutput = "[T]";
+  entry.MemoryUsageOutput = "[M]";
+  entry.LogLevelOutput = "[Debug]";
+  entry.ValueOutput = std::move(AValueOutput);
   entry.TypeOutput = "[Type: string]";
   return entry;
 }

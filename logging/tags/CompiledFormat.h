@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include <diduzedido/core/FormatLanguage.h>
+#include <diduzedido/tags/FormatLanguage.h>
 
 namespace didu {
 

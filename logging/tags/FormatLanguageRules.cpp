@@ -1,4 +1,4 @@
-#include "core/FormatLanguageRules.h"
+#include "tags/FormatLanguageRules.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,12 @@
 // The components whose records make up a configuration stream. Each carries what one
 // record holds through its published properties; the logger and the handler are not
 // components, so their own published properties are written inside the saver's record
-// under "Logger." and "OutputHandler." paths.
+// under "Logger." and "OutputHandler." paths. Also how a stream configuration file is
+// opened.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include <diduzedido/rtl/Classes.h>
@@ -12,6 +15,15 @@ namespace didu {
 
 class TQLXCustomLogger;
 class TQLXLoggerBaseOutputHandler;
+class TFileStream;
+
+// A configuration file is a few kilobytes; a stream file beyond this is refused unread.
+inline constexpr int64_t kMaxStreamFileBytes = int64_t{16} << 20;
+
+// Opens an existing stream configuration file for reading: EFOpenError when it cannot be
+// opened, EReadError "Configuration file "<name>" is larger than 16777216 bytes" beyond the
+// limit.
+std::unique_ptr<TFileStream> OpenStreamConfigurationFile(const std::string& AFileName);
 
 // The record of the logger's own settings.
 class TQLXLoggerSaver : public TComponent {

@@ -27,14 +27,14 @@ class TJournalHandler : public TQLXLoggerBaseOutputHandler {
   std::string FTag;
 };
 
-class HandlerRegistryTest : public LoggerTest {
+class HandlerListsTest : public LoggerTest {
  protected:
   std::vector<std::string> FJournal;
   TJournalHandler FFirst{FJournal, "a"};
   TJournalHandler FSecond{FJournal, "b"};
 };
 
-TEST_F(HandlerRegistryTest, RegisteredHandlersComeFirstThenManagedThenOnOutput) {
+TEST_F(HandlerListsTest, RegisteredHandlersComeFirstThenManagedThenOnOutput) {
   FLogger.UnregisterAllOutputHandlers();
   FLogger.RegisterManagedOutputHandler(std::make_unique<TJournalHandler>(FJournal, "m"));
   FLogger.RegisterOutputHandlers(std::vector<TQLXLoggerBaseOutputHandler*>{&FSecond, &FFirst});
@@ -45,7 +45,7 @@ TEST_F(HandlerRegistryTest, RegisteredHandlersComeFirstThenManagedThenOnOutput) 
   EXPECT_EQ(FJournal, (std::vector<std::string>{"b0", "a0", "m0", "e0"}));
 }
 
-TEST_F(HandlerRegistryTest, AHandlerRegisteredTwiceGetsEveryEntryTwiceUntilOnceRemoved) {
+TEST_F(HandlerListsTest, AHandlerRegisteredTwiceGetsEveryEntryTwiceUntilOnceRemoved) {
   FLogger.RegisterOutputHandler(&FFirst);
   FLogger.RegisterOutputHandler(&FFirst);
   FLogger.Debug("x");
@@ -54,7 +54,7 @@ TEST_F(HandlerRegistryTest, AHandlerRegisteredTwiceGetsEveryEntryTwiceUntilOnceR
   EXPECT_EQ(FJournal, (std::vector<std::string>{"a0", "a0", "a1"}));
 }
 
-TEST_F(HandlerRegistryTest, UnregisteringByClassFreesManagedHandlersOnly) {
+TEST_F(HandlerListsTest, UnregisteringByClassFreesManagedHandlersOnly) {
   FLogger.RegisterOutputHandler(&FFirst);
   FLogger.UnregisterOutputHandler(TypeInfoOf<TQLXLoggerConsoleOutputHandler>());
   FLogger.UnregisterOutputHandler(TypeInfoOf<TJournalHandler>());
@@ -65,7 +65,7 @@ TEST_F(HandlerRegistryTest, UnregisteringByClassFreesManagedHandlersOnly) {
   EXPECT_EQ(FEntries.size(), 1u);
 }
 
-TEST_F(HandlerRegistryTest, UnregisteringAnArrayLeavesManagedHandlersAlone) {
+TEST_F(HandlerListsTest, UnregisteringAnArrayLeavesManagedHandlersAlone) {
   TQLXLoggerBaseOutputHandler* console = FLogger.ManagedOutputHandlers()[0].get();
   FLogger.RegisterOutputHandler(&FFirst);
   FLogger.UnregisterOutputHandlers(std::vector<TQLXLoggerBaseOutputHandler*>{console, &FFirst});
@@ -73,7 +73,7 @@ TEST_F(HandlerRegistryTest, UnregisteringAnArrayLeavesManagedHandlersAlone) {
   EXPECT_EQ(FLogger.ManagedOutputHandlers().size(), 1u);
 }
 
-TEST_F(HandlerRegistryTest, DeactivatingSilencesHandlersButNotOnOutput) {
+TEST_F(HandlerListsTest, DeactivatingSilencesHandlersButNotOnOutput) {
   FLogger.RegisterOutputHandler(&FFirst);
   FLogger.DeactivateAllOutputHandlers();
   FLogger.Debug("x");
@@ -86,7 +86,7 @@ TEST_F(HandlerRegistryTest, DeactivatingSilencesHandlersButNotOnOutput) {
   EXPECT_EQ(FConsole.size(), 1u);
 }
 
-TEST_F(HandlerRegistryTest, ClearResetsTheCounterAndClearsEveryHandler) {
+TEST_F(HandlerListsTest, ClearResetsTheCounterAndClearsEveryHandler) {
   FLogger.RegisterOutputHandler(&FFirst);
   FLogger.Debug("x");
   FLogger.Clear();
@@ -98,7 +98,7 @@ TEST_F(HandlerRegistryTest, ClearResetsTheCounterAndClearsEveryHandler) {
   EXPECT_EQ(FLogger.RootID(), 0);
 }
 
-TEST_F(HandlerRegistryTest, HandlersAreCreatedFromTheirClassByArgumentCount) {
+TEST_F(HandlerListsTest, HandlersAreCreatedFromTheirClassByArgumentCount) {
   auto* made = FLogger.RegisterOutputHandlerClass(TypeInfoOf<TQLXLoggerTextOutputHandler>());
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made, FLogger.ManagedOutputHandlers().back().get());
@@ -116,7 +116,7 @@ TEST_F(HandlerRegistryTest, HandlersAreCreatedFromTheirClassByArgumentCount) {
   EXPECT_EQ(GetClass("TQLXLoggerCustomFileOutputHandler"), nullptr);
 }
 
-TEST_F(HandlerRegistryTest, AFailingHandlerStopsTheEntryAndTheNextEntryIsTriedAgain) {
+TEST_F(HandlerListsTest, AFailingHandlerStopsTheEntryAndTheNextEntryIsTriedAgain) {
   didu::test_support::TScratchDir dir;
   const std::string missing = dir.File("missing/folder/x.log");
   TQLXLoggerTextOutputHandler text(missing);
@@ -139,7 +139,7 @@ TEST_F(HandlerRegistryTest, AFailingHandlerStopsTheEntryAndTheNextEntryIsTriedAg
 
 // A handler ahead of the failing one that refused the entry (switched off, or filtering its
 // level out) took nothing: the call wrote nothing anywhere and keeps its ID.
-TEST_F(HandlerRegistryTest, AHandlerThatRefusedTheEntryDoesNotUseItsIDUp) {
+TEST_F(HandlerListsTest, AHandlerThatRefusedTheEntryDoesNotUseItsIDUp) {
   didu::test_support::TScratchDir dir;
   TQLXLoggerTextOutputHandler text(dir.File("missing/folder/x.log"));
   for (const bool filtered : {false, true}) {

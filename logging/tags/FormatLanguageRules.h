@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include <diduzedido/core/FormatLanguage.h>
 #include <diduzedido/rtl/Values.h>
+#include <diduzedido/tags/FormatLanguage.h>
 
-#include "core/CompiledFormat.h"
+#include "tags/CompiledFormat.h"
 
 namespace didu {
 

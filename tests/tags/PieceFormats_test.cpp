@@ -1,4 +1,4 @@
-#include "core/PieceFormats.h"
+#include "tags/PieceFormats.h"
 
 #include <string>
 #include <string_view>

@@ -9,10 +9,10 @@
 #include <span>
 #include <string>
 
-#include <diduzedido/core/FormatLanguage.h>
+#include <diduzedido/tags/FormatLanguage.h>
 
-#include "core/CompiledFormat.h"
 #include "rtl/FormattedDateTime.h"
+#include "tags/CompiledFormat.h"
 
 namespace didu {
 

@@ -1,4 +1,4 @@
-#include "core/CompiledFormat.h"
+#include "tags/CompiledFormat.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "core/PieceFormats.h"
+#include "tags/PieceFormats.h"
 
-#include "core/FormatLanguageRules.h"
+#include "tags/FormatLanguageRules.h"
 
 namespace didu {
 

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <diduzedido/core/FormatLanguage.h>
 #include <diduzedido/rtl/Classes.h>
 #include <diduzedido/rtl/DateTime.h>
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/FormatSettings.h>
 #include <diduzedido/rtl/Reflection.h>
 #include <diduzedido/rtl/Streams.h>
+#include <diduzedido/tags/FormatLanguage.h>
 
 namespace didu {
 namespace {

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <array>
 
-#include <diduzedido/core/FormatLanguage.h>
 #include <diduzedido/rtl/FormatFloat.h>
+#include <diduzedido/tags/FormatLanguage.h>
 
-#include "core/CompiledFormat.h"
-#include "core/FormatLanguageRules.h"
 #include "rtl/Immortal.h"
 #include "rtl/Utf16.h"
+#include "tags/CompiledFormat.h"
+#include "tags/FormatLanguageRules.h"
 
 namespace didu {
 

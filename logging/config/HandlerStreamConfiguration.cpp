@@ -9,8 +9,7 @@
 #include <diduzedido/rtl/TypeInfo.h>
 #include <diduzedido/rtl/Values.h>
 
-#include "config/HandlerSections.h"
-#include "core/ConfigurationSavers.h"
+#include "config/StreamRecords.h"
 #include "rtl/ComponentStream.h"
 #include "rtl/PosixFile.h"
 
