@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "ConfigurationReport.h"
 #include "rtl/Paths.h"
 #include "ui_Unit1.h"
 
@@ -24,7 +25,7 @@ TForm1::~TForm1() = default;
 void TForm1::FormCreate(TObject*) {
   const std::string atext = "A<=5\r\nin the middle\r\nsuccess-> End";
   logserv = std::make_unique<TQLXVCLLogger>();
-  logserv->LoadConfigurationFromFile(this, MainLoggerConfigurationFile());
+  LoadConfigurationAndReport(*logserv, this, MainLoggerConfigurationFile());
   logserv->SetActive(true);
   const TValue value(atext);
   logserv->Debug(value);

@@ -1,5 +1,6 @@
 // Project1: one window whose creation writes a single Debug entry through the logger
 // configured by the per-user mainlogger.ini (see Unit1). Closing the window ends it.
+// --describe-configuration also prints what that file made of the logger (ConfigurationReport.h).
 #include <diduzedido/vcl/Application.h>
 
 #include "UnattendedRun.h"

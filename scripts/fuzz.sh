@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Builds every fuzz/<name>_fuzz.cpp with clang + libFuzzer + ASan/UBSan and runs each for
-# the given number of seconds (default 15), as many at a time as there are cores. Any
-# crash, leak or sanitizer report fails; the input that caused it is kept under
-# build-fuzz/artifacts/, never in the working tree.
+# fuzz.sh [SECONDS [NAME...]]: builds every fuzz/<name>_fuzz.cpp with clang + libFuzzer +
+# ASan/UBSan and runs each for SECONDS (default 15), as many at a time as there are cores.
+# Any crash, leak or sanitizer report fails; the input that caused it is kept under
+# build-fuzz/artifacts/, never in the working tree. NAMEs (registry_import_fuzz, say) build
+# and run only those targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/cmake-options.sh
 seconds=${1:-15}
+if (($#)); then shift; fi
+names=("$@")
 # Unity batches: the library is only the ground the fuzz targets stand on, so it is
 # compiled the quickest way.
-CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_UNITY_BUILD=ON -DDIDU_BUILD_FUZZ=ON -DDIDU_BUILD_TESTS=OFF -DDIDU_BUILD_VCL=OFF -DDIDU_BUILD_APP=OFF \
-  -DDIDU_BUILD_TOOLS=OFF -DBUILD_SHARED_LIBS=OFF -DDIDU_WERROR="${DIDU_WERROR:-OFF}"
+CXX=clang++ DIDU_BUILD_TARGETS="${names[*]}" scripts/build.sh build-fuzz -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON -DDIDU_BUILD_FUZZ=ON "${library_only[@]}" \
+  -DBUILD_SHARED_LIBS=OFF -DDIDU_WERROR="${DIDU_WERROR:-OFF}"
 mkdir -p build-fuzz/corpus build-fuzz/artifacts
 
 # fuzz NAME: runs one target; its log is build-fuzz/NAME.log.
@@ -23,10 +27,12 @@ fuzz() {
     >"build-fuzz/$name.log" 2>&1
 }
 
-targets=()
-for target in build-fuzz/fuzz/*_fuzz; do
-  if [ -x "$target" ]; then targets+=("$(basename "$target")"); fi
-done
+targets=("${names[@]}")
+if ((${#targets[@]} == 0)); then
+  for target in build-fuzz/fuzz/*_fuzz; do
+    if [ -x "$target" ]; then targets+=("$(basename "$target")"); fi
+  done
+fi
 declare -A running=()
 failed=()
 # reap: waits for one running target and records how it ended.

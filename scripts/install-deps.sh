@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# install-deps.sh PROFILE: installs the Debian packages a job needs, only those missing.
+#   main   building and showing Project1 (scripts/run.sh);
+#   bench  building and reading the benchmarks (scripts/bench.sh);
+#   test   every build and test of scripts/test.sh and scripts/quick-test.sh.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config python3 git
-  libsqlite3-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libboost1.81-dev
-  qt6-base-dev
+# Building the library.
+library=(cmake ninja-build g++ libsqlite3-dev libfmt-dev)
+# Project1: the Qt layer it stands on, and a virtual X server for machines without a display.
+project1=(qt6-base-dev xvfb xauth)
+# The benchmark program, spdlog as the peer it measures against, and the script that reads it.
+bench=(libbenchmark-dev libspdlog-dev python3)
+tests=(
+  clang libclang-rt-14-dev clang-format pkg-config git
+  libgtest-dev libgmock-dev libboost1.81-dev
   util-linux locales libjemalloc2 libtcmalloc-minimal4
-  xvfb xauth
   # What the tests read outputs back with: journald, JSON parsers and a browser.
   systemd jq nlohmann-json3-dev chromium
 )
+
+case "${1:-}" in
+  main) packages=("${library[@]}" "${project1[@]}") ;;
+  bench) packages=("${library[@]}" "${bench[@]}") ;;
+  test) packages=("${library[@]}" "${project1[@]}" "${bench[@]}" "${tests[@]}") ;;
+  *) echo "usage: $0 main|bench|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -11,7 +11,8 @@
 # For day-to-day work scripts/quick-test.sh builds build/ and runs the unit tests alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+source scripts/cmake-options.sh
+scripts/install-deps.sh test
 jobs=$(nproc)
 export DIDU_WERROR=ON
 started=$SECONDS
@@ -61,8 +62,7 @@ tsan() {
   local tests=(didu_stress_tests didu_core_tests didu_handlers_tests)
   # -O1 with line tables: what ThreadSanitizer needs, at a fraction of -O2 -g's build time.
   DIDU_BUILD_TARGETS="${tests[*]}" scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-    -DDIDU_SANITIZE_THREAD=ON -DDIDU_BUILD_VCL=OFF -DDIDU_BUILD_APP=OFF -DDIDU_BUILD_TOOLS=OFF -DDIDU_WERROR=ON \
-    "${unity[@]}"
+    -DDIDU_SANITIZE_THREAD=ON "${core_only[@]}" -DDIDU_WERROR=ON "${unity[@]}"
   for test in "${tests[@]}"; do
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build-tsan/tests/$test" --gtest_brief=1
   done

@@ -39,11 +39,15 @@ class TProject1Runner {
     WriteFileBytes(ConfigFolder() + "/mainlogger.ini", text);
   }
 
-  // AExtraEnvironment: "NAME=value" entries added to the run's usual ones.
-  TProject1Run Run(const std::vector<std::string>& AExtraEnvironment = {}) const {
+  // AExtraEnvironment: "NAME=value" entries added to the run's usual ones; AArguments:
+  // Project1's command line after the program's name.
+  TProject1Run Run(const std::vector<std::string>& AExtraEnvironment = {},
+                   const std::vector<std::string>& AArguments = {}) const {
     std::vector<std::string> environment = Environment();
     environment.insert(environment.end(), AExtraEnvironment.begin(), AExtraEnvironment.end());
-    TChildResult child = RunChild(Command(), environment);
+    std::vector<std::string> command = Command();
+    command.insert(command.end(), AArguments.begin(), AArguments.end());
+    TChildResult child = RunChild(command, environment);
     return {child.ExitCode, child.Output, {}};
   }
 

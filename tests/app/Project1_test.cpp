@@ -131,6 +131,23 @@ TEST_F(Project1Test, AFailingLoadGoesToTheExceptionCaptureTheFileSwitchedOn) {
       << run.SystemLog[0];
 }
 
+// The report's text itself is ConfigurationReport_test's; here it reaches standard output,
+// before a failed load's error, and only when asked for.
+TEST_F(Project1Test, TheDescribeOptionReportsTheConfigurationFile) {
+  FRunner.WriteConfiguration({TextHandlerSection(), "[General]", "Filters=0;;1"});
+  const std::string handlers = "The configuration file " + FRunner.ConfigFolder() +
+                               "/mainlogger.ini adds these handlers:\n  - a text handler writing to " + LogFile() +
+                               "\nLoading it stopped at an error";
+  const TProject1Run asked = FRunner.Run({}, {"--describe-configuration"});
+  EXPECT_EQ(asked.ExitCode, 0) << asked.Output;
+  const size_t reported = asked.Output.find(handlers);
+  ASSERT_NE(reported, std::string::npos) << asked.Output;
+  EXPECT_LT(reported, asked.Output.find("Project1: '' is not a valid integer value")) << asked.Output;
+
+  const TProject1Run plain = FRunner.Run();
+  EXPECT_EQ(plain.Output.find("The configuration file"), std::string::npos) << plain.Output;
+}
+
 TEST_F(Project1Test, TheScreenshotVariableSavesTheShownFormAsPng) {
   const std::string png = FRunner.Dir().File("form.png");
   const TProject1Run run = FRunner.Run({"DIDU_PROJECT1_SCREENSHOT=" + png});
