@@ -10,6 +10,7 @@
 
 #include <diduzedido/rtl/Exceptions.h>
 
+#include "rtl/IniDocument.h"
 #include "rtl/IniFiles.h"
 
 namespace {

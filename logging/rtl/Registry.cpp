@@ -1,163 +1,29 @@
 #include "rtl/Registry.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <utility>
-
-#include <sqlite3.h>
 
 #include <diduzedido/rtl/Exceptions.h>
 
-#include "rtl/CaseFolding.h"
 #include "rtl/Paths.h"
 #include "rtl/PosixFile.h"
+#include "rtl/RegistryStore.h"
 #include "rtl/ThreadFileScopes.h"
 
 namespace didu {
 
 namespace {
 
-constexpr int64_t kRootKeyId = 1;
-constexpr int kSchemaVersion = 1;
-// Long enough to outwait another process's write of a whole configuration.
-constexpr int kBusyTimeoutMs = 10000;
-constexpr const char* kDeletedKeyReason = "The open key has been deleted";
-
 // Value type codes as the system's registry numbers them.
 constexpr int64_t kRegSz = 1;
 constexpr int64_t kRegExpandSz = 2;
 constexpr int64_t kRegBinary = 3;
 constexpr int64_t kRegDword = 4;
-
-// A failure inside the store; TRegistry turns it into its own answers and exceptions.
-class TStoreError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// One prepared statement. Values only ever reach SQL through its bound parameters.
-class TStatement {
- public:
-  TStatement(sqlite3* ADb, std::string_view ASql) : FDb(ADb) {
-    if (sqlite3_prepare_v2(ADb, ASql.data(), static_cast<int>(ASql.size()), &FHandle, nullptr) != SQLITE_OK)
-      throw TStoreError(sqlite3_errmsg(ADb));
-  }
-  ~TStatement() { sqlite3_finalize(FHandle); }
-  TStatement(const TStatement&) = delete;
-  TStatement& operator=(const TStatement&) = delete;
-
-  TStatement& Bind(int AIndex, int64_t AValue) {
-    Check(sqlite3_bind_int64(FHandle, AIndex, AValue));
-    return *this;
-  }
-  TStatement& Bind(int AIndex, std::string_view AText) {
-    // A null pointer would bind SQL NULL; an empty view must stay an empty text.
-    const char* text = AText.data() != nullptr ? AText.data() : "";
-    Check(sqlite3_bind_text64(FHandle, AIndex, text, AText.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
-    return *this;
-  }
-  // True while there is a row to read.
-  bool Step() {
-    const int result = sqlite3_step(FHandle);
-    if (result == SQLITE_ROW) return true;
-    if (result == SQLITE_DONE) return false;
-    throw TStoreError(sqlite3_errmsg(FDb));
-  }
-  int ColumnType(int AColumn) const { return sqlite3_column_type(FHandle, AColumn); }
-  int64_t Integer(int AColumn) const { return sqlite3_column_int64(FHandle, AColumn); }
-  std::string Text(int AColumn) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FHandle, AColumn));
-    return text == nullptr ? std::string()
-                           : std::string(text, static_cast<size_t>(sqlite3_column_bytes(FHandle, AColumn)));
-  }
-
- private:
-  void Check(int AResult) const {
-    if (AResult != SQLITE_OK) throw TStoreError(sqlite3_errmsg(FDb));
-  }
-  sqlite3* FDb;
-  sqlite3_stmt* FHandle = nullptr;
-};
-
-void Execute(sqlite3* ADb, const char* ASql) {
-  char* error = nullptr;
-  if (sqlite3_exec(ADb, ASql, nullptr, nullptr, &error) == SQLITE_OK) return;
-  const std::string message = error != nullptr ? error : sqlite3_errmsg(ADb);
-  sqlite3_free(error);
-  throw TStoreError(message);
-}
-
-// A transaction that rolls back unless committed. Writers take the write lock at the start
-// (BEGIN IMMEDIATE) so that they wait for each other through the busy timeout instead of
-// failing when a read turns into a write. Inside a transaction that is already open (an
-// update scope's) it is a savepoint, so that a step that fails undoes only itself.
-class TTransaction {
- public:
-  TTransaction(sqlite3* ADb, bool AWrite) : FDb(ADb), FNested(sqlite3_get_autocommit(ADb) == 0) {
-    Execute(ADb, FNested ? "SAVEPOINT registry_step" : AWrite ? "BEGIN IMMEDIATE" : "BEGIN");
-  }
-  ~TTransaction() {
-    if (FDone) return;
-    sqlite3_exec(FDb, FNested ? "ROLLBACK TO registry_step; RELEASE registry_step" : "ROLLBACK", nullptr, nullptr,
-                 nullptr);
-  }
-  TTransaction(const TTransaction&) = delete;
-  TTransaction& operator=(const TTransaction&) = delete;
-  void Commit() {
-    Execute(FDb, FNested ? "RELEASE registry_step" : "COMMIT");
-    FDone = true;
-  }
-
- private:
-  sqlite3* FDb;
-  bool FNested;
-  bool FDone = false;
-};
-
-constexpr const char* kCreateSchema = R"sql(
-CREATE TABLE reg_key (
-  id        INTEGER PRIMARY KEY,
-  parent_id INTEGER REFERENCES reg_key(id),
-  name      TEXT NOT NULL,
-  name_fold TEXT NOT NULL
-);
-CREATE UNIQUE INDEX reg_key_by_name ON reg_key(parent_id, name_fold);
-CREATE TABLE reg_value (
-  key_id    INTEGER NOT NULL REFERENCES reg_key(id) ON DELETE CASCADE,
-  name      TEXT NOT NULL,
-  name_fold TEXT NOT NULL,
-  type      INTEGER NOT NULL,
-  data,
-  PRIMARY KEY (key_id, name_fold)
-);
-INSERT INTO reg_key(id, parent_id, name, name_fold) VALUES (1, NULL, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER');
-PRAGMA user_version = 1;
-)sql";
-
-bool IsMissing(int AErrorCode) { return AErrorCode == ENOENT || AErrorCode == ENOTDIR; }
-
-std::string FolderOf(const std::string& APath) {
-  const size_t slash = APath.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? "/" : APath.substr(0, slash);
-}
-
-// mkdir -p with the XDG mode for per-user folders.
-void CreateFolders(const std::string& AFolder) {
-  for (size_t slash = AFolder.find('/', 1);; slash = AFolder.find('/', slash + 1)) {
-    const std::string prefix = AFolder.substr(0, slash);
-    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-      throw TStoreError("Cannot create folder " + prefix + ": " + SysErrorMessage(errno));
-    if (slash == std::string::npos) return;
-  }
-}
 
 // A key path split into names. A leading "\\" starts at the root; one trailing "\\" is
 // allowed; an empty name between two "\\" makes the path invalid.
@@ -180,254 +46,6 @@ struct TKeyPath {
     }
   }
 };
-
-// A key found in the store, with its path from the root in the case it was created with.
-struct TResolvedKey {
-  int64_t Id;
-  std::string Path;
-};
-
-std::string JoinPath(const std::string& APath, const std::string& AName) {
-  return APath.empty() ? AName : APath + "\\" + AName;
-}
-
-}  // namespace
-
-struct TRegistry::TValueRow {
-  int64_t Type;  // REG_* code
-  int DataType;  // SQLite storage class of the data
-  int64_t Integer;
-  std::string Text;
-};
-
-// The SQLite database behind the registry. It is opened on first use; a store that does
-// not exist yet is created only by a write and reads as an empty tree before that.
-class TRegistry::TStore {
- public:
-  explicit TStore(std::string APath) : FPath(std::move(APath)) {}
-  ~TStore() {
-    // Closing with the scope's transaction open rolls it back; saying so keeps that explicit.
-    if (FScope == TScopeState::Open) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(FDb);
-  }
-  TStore(const TStore&) = delete;
-  TStore& operator=(const TStore&) = delete;
-
-  // True when the database is open; false when it does not exist and ACreate is false.
-  // A scope's store is inside the scope's transaction when this answers true.
-  bool Ready(bool ACreate) {
-    if (FDb == nullptr) {
-      struct stat status {};
-      if (!ACreate && ::stat(FPath.c_str(), &status) != 0) {
-        if (IsMissing(errno)) return false;
-        throw TStoreError(SysErrorMessage(errno));
-      }
-      if (ACreate && !FolderOf(FPath).empty()) CreateFolders(FolderOf(FPath));
-      Connect();
-    }
-    EnterScope();
-    return true;
-  }
-
-  // Makes this the store of a scope: every later use runs in one transaction, which takes
-  // the write lock at once when AWrite.
-  void MarkScoped(bool AWrite) {
-    FScope = TScopeState::Pending;
-    FScopeWrites = AWrite;
-  }
-
-  // Commits the scope's transaction; nothing to do when the store was never used.
-  void CommitScope() {
-    if (FScope != TScopeState::Open) return;
-    CheckScopeAlive();
-    Execute(FDb, "COMMIT");
-    FScope = TScopeState::Done;
-  }
-
-  sqlite3* Handle() const { return FDb; }
-
-  // Follows ANames down from ABase, creating the missing keys when ACreate; with
-  // ARespellLast the last key takes the spelling of its name in ANames. Runs inside the
-  // caller's transaction; answers nothing, with the reason in AReason, when a key is missing.
-  std::optional<TResolvedKey> Walk(TResolvedKey ABase, const std::vector<std::string_view>& ANames, bool ACreate,
-                                   bool ARespellLast, std::string& AReason) {
-    if (ABase.Id != kRootKeyId && !KeyAlive(ABase.Id)) {
-      AReason = kDeletedKeyReason;
-      return std::nullopt;
-    }
-    for (size_t i = 0; i < ANames.size(); ++i) {
-      const std::string_view name = ANames[i];
-      std::optional<TResolvedKey> child = FindChild(ABase.Id, name);
-      if (!child && ACreate) child = CreateChild(ABase.Id, name);
-      if (!child) {
-        AReason = "Key not found: " + JoinPath(ABase.Path, std::string(name));
-        return std::nullopt;
-      }
-      if (ARespellLast && i + 1 == ANames.size() && child->Path != name) child = RenameKey(child->Id, name);
-      ABase = {child->Id, JoinPath(ABase.Path, child->Path)};
-    }
-    return ABase;
-  }
-
-  std::vector<std::string> ChildNames(int64_t AId) {
-    TStatement query(FDb, "SELECT name FROM reg_key WHERE parent_id = ?1 ORDER BY name_fold");
-    return Names(query.Bind(1, AId));
-  }
-
-  bool HasChildren(int64_t AId) {
-    TStatement query(FDb, "SELECT 1 FROM reg_key WHERE parent_id = ?1 LIMIT 1");
-    return query.Bind(1, AId).Step();
-  }
-
-  // Removes the key with every key below it; their values go with them (ON DELETE CASCADE).
-  void DeleteTree(int64_t AId) {
-    TStatement remove(FDb,
-                      "WITH RECURSIVE doomed(id) AS ("
-                      "  SELECT ?1 UNION ALL"
-                      "  SELECT reg_key.id FROM reg_key JOIN doomed ON reg_key.parent_id = doomed.id)"
-                      " DELETE FROM reg_key WHERE id IN doomed");
-    remove.Bind(1, AId).Step();
-  }
-
-  std::optional<TValueRow> ReadValue(int64_t AKey, std::string_view AName) {
-    TStatement query(FDb, "SELECT type, data FROM reg_value WHERE key_id = ?1 AND name_fold = ?2");
-    if (!query.Bind(1, AKey).Bind(2, FoldNameCase(AName)).Step()) return std::nullopt;
-    return TValueRow{query.Integer(0), query.ColumnType(1), query.Integer(1), query.Text(1)};
-  }
-
-  // A value keeps the spelling of its name from its first write unless ARespell. Writing to
-  // a key that has been deleted fails on the foreign key.
-  template <typename TData>
-  void WriteValue(int64_t AKey, std::string_view AName, int64_t AType, const TData& AData, bool ARespell) {
-    TStatement upsert(FDb, ARespell ? "INSERT INTO reg_value(key_id, name, name_fold, type, data)"
-                                      " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(key_id, name_fold)"
-                                      " DO UPDATE SET name = excluded.name, type = excluded.type, data = excluded.data"
-                                    : "INSERT INTO reg_value(key_id, name, name_fold, type, data)"
-                                      " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(key_id, name_fold)"
-                                      " DO UPDATE SET type = excluded.type, data = excluded.data");
-    upsert.Bind(1, AKey).Bind(2, AName).Bind(3, FoldNameCase(AName)).Bind(4, AType).Bind(5, AData);
-    try {
-      upsert.Step();
-    } catch (const TStoreError&) {
-      if (!KeyAlive(AKey)) throw TStoreError(kDeletedKeyReason);
-      throw;
-    }
-  }
-
-  bool DeleteValue(int64_t AKey, std::string_view AName) {
-    TStatement remove(FDb, "DELETE FROM reg_value WHERE key_id = ?1 AND name_fold = ?2");
-    remove.Bind(1, AKey).Bind(2, FoldNameCase(AName)).Step();
-    return sqlite3_changes(FDb) > 0;
-  }
-
-  std::vector<std::string> ValueNames(int64_t AKey) {
-    TStatement query(FDb, "SELECT name FROM reg_value WHERE key_id = ?1 ORDER BY rowid");
-    return Names(query.Bind(1, AKey));
-  }
-
- private:
-  bool KeyAlive(int64_t AId) {
-    TStatement query(FDb, "SELECT 1 FROM reg_key WHERE id = ?1");
-    return query.Bind(1, AId).Step();
-  }
-
-  // The child's id with its own name (in Path).
-  std::optional<TResolvedKey> FindChild(int64_t AParent, std::string_view AName) {
-    TStatement query(FDb, "SELECT id, name FROM reg_key WHERE parent_id = ?1 AND name_fold = ?2");
-    if (!query.Bind(1, AParent).Bind(2, FoldNameCase(AName)).Step()) return std::nullopt;
-    return TResolvedKey{query.Integer(0), query.Text(1)};
-  }
-
-  TResolvedKey CreateChild(int64_t AParent, std::string_view AName) {
-    TStatement insert(FDb, "INSERT INTO reg_key(parent_id, name, name_fold) VALUES (?1, ?2, ?3)");
-    insert.Bind(1, AParent).Bind(2, AName).Bind(3, FoldNameCase(AName)).Step();
-    return {sqlite3_last_insert_rowid(FDb), std::string(AName)};
-  }
-
-  // AName folds like the key's name: only the spelling changes.
-  TResolvedKey RenameKey(int64_t AId, std::string_view AName) {
-    TStatement update(FDb, "UPDATE reg_key SET name = ?2 WHERE id = ?1");
-    update.Bind(1, AId).Bind(2, AName).Step();
-    return {AId, std::string(AName)};
-  }
-
-  static std::vector<std::string> Names(TStatement& AQuery) {
-    std::vector<std::string> names;
-    while (AQuery.Step()) names.push_back(AQuery.Text(0));
-    return names;
-  }
-
-  enum class TScopeState : uint8_t { None, Pending, Open, Done };
-
-  void EnterScope() {
-    if (FScope == TScopeState::Pending) {
-      Execute(FDb, FScopeWrites ? "BEGIN IMMEDIATE" : "BEGIN");
-      FScope = TScopeState::Open;
-    } else if (FScope == TScopeState::Open) {
-      CheckScopeAlive();
-    }
-  }
-
-  // SQLite rolls a transaction back by itself after some failures (a full disk, an I/O
-  // error). Going on would commit only the writes made after that, so the scope fails.
-  void CheckScopeAlive() const {
-    if (sqlite3_get_autocommit(FDb) != 0)
-      throw TStoreError("the store rolled the update back after an earlier failure");
-  }
-
-  void Connect() {
-    // "./" keeps SQLite from reading a relative name such as "file:x" as a URI.
-    const std::string name = FPath.starts_with('/') ? FPath : "./" + FPath;
-    sqlite3* db = nullptr;
-    const int result = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (result != SQLITE_OK) {
-      const std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(result);
-      sqlite3_close_v2(db);
-      throw TStoreError(reason);
-    }
-    FDb = db;
-    try {
-      Configure();
-    } catch (...) {
-      sqlite3_close_v2(FDb);
-      FDb = nullptr;
-      throw;
-    }
-  }
-
-  void Configure() {
-    sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
-    Execute(FDb, "PRAGMA foreign_keys = ON");
-    // Write-ahead logging lets readers and a writer work at once; where the database cannot
-    // switch (read-only file, another process holding it), the busy timeout still
-    // serialises writers, so a refusal here is not an error.
-    sqlite3_exec(FDb, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-    Execute(FDb, "PRAGMA synchronous = FULL");
-    if (SchemaVersion() == kSchemaVersion) return;
-    TTransaction transaction(FDb, true);
-    const int version = SchemaVersion();
-    if (version == 0)
-      Execute(FDb, kCreateSchema);
-    else if (version != kSchemaVersion)
-      throw TStoreError("the store has schema version " + std::to_string(version) + ", this library knows " +
-                        std::to_string(kSchemaVersion));
-    transaction.Commit();
-  }
-
-  int SchemaVersion() {
-    TStatement query(FDb, "PRAGMA user_version");
-    return query.Step() ? static_cast<int>(query.Integer(0)) : 0;
-  }
-
-  std::string FPath;
-  sqlite3* FDb = nullptr;
-  TScopeState FScope = TScopeState::None;
-  bool FScopeWrites = false;
-};
-
-// ---------------------------------------------------------------------------------------
-
-namespace {
 
 constexpr std::string_view kStoreReadError = "Cannot read the registry store %s";
 
@@ -499,13 +117,13 @@ bool TRegistry::OnKey(std::string_view AKey, bool ACreate, bool AWrite, TStep&& 
   if (!path.Valid) return Fail("Invalid key path: " + std::string(AKey));
   const bool relative = !path.FromRoot && FCurrentKey.Id != 0;
   if (AWrite && relative && FCurrentKey.ReadOnly) return Fail("The open key is read-only");
-  TResolvedKey base{relative ? FCurrentKey.Id : kRootKeyId, relative ? FCurrentPath : std::string()};
+  TResolvedKey base{relative ? FCurrentKey.Id : TStore::kRootKeyId, relative ? FCurrentPath : std::string()};
   try {
     // The root exists before the store does.
-    if (base.Id == kRootKeyId && path.Names.empty() && !AWrite) return AStep(base) && Succeed();
+    if (base.Id == TStore::kRootKeyId && path.Names.empty() && !AWrite) return AStep(base) && Succeed();
     TStore& store = Store();
     if (!store.Ready(ACreate)) return Fail("Key not found: " + std::string(AKey));
-    TTransaction transaction(store.Handle(), AWrite);
+    TSqlTransaction transaction(store.Handle(), AWrite);
     const std::optional<TResolvedKey> key =
         store.Walk(std::move(base), path.Names, ACreate, ACreate && FExactNames, FLastErrorMsg);
     if (!key) return Fail(std::move(FLastErrorMsg));
@@ -556,7 +174,7 @@ bool TRegistry::CreateKey(std::string_view AKey) {
 
 bool TRegistry::DeleteKey(std::string_view AKey) {
   return OnKey(AKey, false, true, [&](const TResolvedKey& AFound) {
-    if (AFound.Id == kRootKeyId) return Fail("The root key cannot be deleted");
+    if (AFound.Id == TStore::kRootKeyId) return Fail("The root key cannot be deleted");
     Store().DeleteTree(AFound.Id);
     return true;
   });
@@ -655,7 +273,7 @@ int32_t TRegistry::ReadInteger(std::string_view AName) {
   if (!value) RaiseForValue(messages::SRegGetDataFailed, AName);
   if (value->Type != kRegDword) RaiseForValue(messages::SInvalidRegType, AName);
   // Data that is not a 32-bit pattern was not written by a DWORD write: the store is damaged.
-  if (value->DataType != SQLITE_INTEGER || value->Integer < 0 || value->Integer > 0xFFFFFFFF)
+  if (!value->IntegerData || value->Integer < 0 || value->Integer > 0xFFFFFFFF)
     RaiseForValue(messages::SRegGetDataFailed, AName);
   return static_cast<int32_t>(static_cast<uint32_t>(value->Integer));
 }

@@ -12,39 +12,22 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <diduzedido/rtl/Exceptions.h>
 
+#include "rtl/IniFileFixture.h"
 #include "support/ForkedChildren.h"
-#include "support/ScratchDir.h"
 
 namespace didu {
 namespace {
 
-using test_support::ReadFileBytes;
-using test_support::TScratchDir;
+using test_support::IniFileTest;
 using test_support::WriteFileBytes;
 using Strings = std::vector<std::string>;
 using namespace std::string_literals;
-
-class IniFileTest : public ::testing::Test {
- protected:
-  // A file with the given text and an object reading it.
-  TIniFile& Given(std::string_view AText) {
-    WriteFileBytes(FPath, AText);
-    FIni = std::make_unique<TIniFile>(FPath);
-    return *FIni;
-  }
-  std::string Text() const { return ReadFileBytes(FPath); }
-
-  TScratchDir FScratch;
-  std::string FPath = FScratch.File("config.ini");
-  std::unique_ptr<TIniFile> FIni;
-};
 
 // --- Reading ---------------------------------------------------------------------------
 
@@ -391,192 +374,6 @@ TEST_F(IniFileTest, AWriteRemovesTheTemporariesOfWritersThatAreGone) {
   std::set<std::string> expected(std::begin(kept), std::end(kept));
   expected.insert("config.ini");
   EXPECT_EQ(names, expected);
-}
-
-// --- Update scopes ---------------------------------------------------------------------
-
-TEST_F(IniFileTest, UpdateScopeWritesEveryChangeAtOnceAtCommit) {
-  Given("[A]\nx=1\ngone=1\n[Old]\nk=v\n");
-  const std::string before = Text();
-  const std::string link = FScratch.File("link.ini");
-  std::filesystem::create_symlink("config.ini", link);
-  TIniUpdateScope scope(FPath);
-  // Other spellings of the file belong to the scope as well.
-  TIniFile viaLink(link);
-  TIniFile viaDots(FScratch.File("./sub/../config.ini"));
-  viaLink.WriteString("A", "x", "2");
-  viaDots.WriteInteger("B", "y", 3);
-  viaLink.DeleteKey("A", "gone");
-  viaDots.EraseSection("Old");
-  EXPECT_EQ(Text(), before) << "nothing on disk before the commit";
-  EXPECT_EQ(viaDots.ReadString("A", "x", ""), "2");
-  EXPECT_EQ(viaLink.ReadSections(), (Strings{"A", "B"}));
-  std::string seenByOtherThread;
-  std::thread([&] { seenByOtherThread = TIniFile(FPath).ReadString("A", "x", ""); }).join();
-  EXPECT_EQ(seenByOtherThread, "1") << "the scope belongs to its thread";
-
-  scope.Commit();
-  EXPECT_EQ(Text(), "[A]\r\nx=2\r\n[B]\r\ny=3\r\n");
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-  viaLink.WriteString("A", "x", "after");  // the scope is closed: straight to the file
-  EXPECT_EQ(Text(), "[A]\r\nx=after\r\n[B]\r\ny=3\r\n");
-}
-
-TEST_F(IniFileTest, UpdateScopeWithoutCommitLeavesTheFileAsItWas) {
-  Given("[A]\nx=1\n");
-  const std::string missing = FScratch.File("missing.ini");
-  {
-    TIniUpdateScope scope(FPath);
-    TIniUpdateScope creating(missing);
-    TIniFile(FPath).WriteString("A", "x", "2");
-    TIniFile(missing).WriteString("A", "x", "2");
-  }
-  EXPECT_EQ(Text(), "[A]\nx=1\n");
-  EXPECT_FALSE(std::filesystem::exists(missing));
-}
-
-TEST_F(IniFileTest, NestedUpdateScopeJoinsTheOuterOne) {
-  Given("[A]\nx=1\n");
-  TIniUpdateScope outer(FPath);
-  {
-    TIniUpdateScope inner(FPath);
-    TIniFile(FPath).WriteString("A", "x", "2");
-    inner.Commit();
-  }
-  EXPECT_EQ(Text(), "[A]\nx=1\n");
-  EXPECT_EQ(TIniFile(FPath).ReadString("A", "x", ""), "2");
-  outer.Commit();
-  EXPECT_EQ(Text(), "[A]\r\nx=2\r\n");
-}
-
-TEST_F(IniFileTest, UpdateScopeCommitKeepsWhatAnotherProcessWroteMeanwhile) {
-  Given("[A]\nshared=old\n");
-  TIniUpdateScope scope(FPath);
-  TIniFile ini(FPath);
-  ini.WriteString("A", "shared", "scope");
-  ini.WriteString("A", "mine", "scope");
-  const auto otherProcess = [this](int) {
-    TIniFile other(FPath);
-    other.WriteString("A", "shared", "other");
-    other.WriteString("B", "theirs", "other");
-    return true;
-  };
-  ASSERT_EQ(test_support::RunForkedChildren(1, otherProcess), std::vector<int>{0});
-  EXPECT_EQ(ini.ReadString("B", "theirs", "unseen"), "unseen") << "the scope reads its own snapshot";
-  scope.Commit();
-  TIniFile after(FPath);
-  EXPECT_EQ(after.ReadString("A", "shared", ""), "scope") << "the scope's writes count as made at the commit";
-  EXPECT_EQ(after.ReadString("A", "mine", ""), "scope");
-  EXPECT_EQ(after.ReadString("B", "theirs", ""), "other");
-}
-
-TEST_F(IniFileTest, ScopedWritersInSeveralProcessesLoseNoKey) {
-  constexpr int kProcesses = 4;
-  constexpr int kBatches = 10;
-  constexpr int kKeysEach = 5;
-  const auto writeBatches = [this](int AProcess) {
-    for (int batch = 0; batch < kBatches; ++batch) {
-      TIniUpdateScope scope(FPath);
-      TIniFile ini(FPath);
-      for (int k = 0; k < kKeysEach; ++k)
-        ini.WriteInteger("P" + std::to_string(AProcess), "K" + std::to_string(batch * kKeysEach + k), k);
-      scope.Commit();
-    }
-    return true;
-  };
-  EXPECT_EQ(test_support::RunForkedChildren(kProcesses, writeBatches), std::vector<int>(kProcesses, 0));
-  TIniFile ini(FPath);
-  for (int p = 0; p < kProcesses; ++p)
-    EXPECT_EQ(ini.ReadSection("P" + std::to_string(p)).size(), static_cast<size_t>(kBatches * kKeysEach)) << p;
-}
-
-TEST_F(IniFileTest, UpdateScopeThatCannotWriteFailsAtCommitAndCloses) {
-  Given("[A]\nx=1\n");
-  ::chmod(FPath.c_str(), 0444);
-  TIniUpdateScope scope(FPath);
-  TIniFile ini(FPath);
-  ini.WriteString("A", "x", "2");
-  try {
-    scope.Commit();
-    FAIL() << "no exception";
-  } catch (const EIniFileException& e) {
-    EXPECT_EQ(e.Message(), "Unable to write to " + FPath);
-  }
-  EXPECT_EQ(Text(), "[A]\nx=1\n");
-  EXPECT_EQ(ini.ReadString("A", "x", ""), "1") << "the failed scope is closed";
-  EXPECT_THROW(ini.WriteString("A", "x", "2"), EIniFileException);
-}
-
-// --- The document in memory ------------------------------------------------------------
-
-TEST(IniDocument, SerialisedTextParsesToTheSameContent) {
-  const std::string inputs[] = {
-      "[A]\r\nx=1\r\r\n[\n]\n=\n==\n[[]]\n\xFF\xFE=\x80\n",
-      "\0[A]\0\n\0x\0=\0\n"s,
-      "\xEF\xBB\xBF",
-      "[A\n[B]]\r\n;[C]\n x = \" y \" \n\r\r\r",
-  };
-  for (const std::string& input : inputs) {
-    const TIniDocument first = TIniDocument::Parse(input);
-    const TIniDocument second = TIniDocument::Parse(first.Serialize());
-    EXPECT_EQ(second.Serialize(), first.Serialize());
-    EXPECT_EQ(second.SectionNames(), first.SectionNames());
-    for (const std::string& section : first.SectionNames())
-      EXPECT_EQ(second.KeyValues(section), first.KeyValues(section));
-  }
-}
-
-// The indexes behind the lookups follow every change: the first section and key of a name
-// stay the ones found.
-TEST(IniDocument, LookupsFindTheFirstOfDuplicatesAfterEveryChange) {
-  TIniDocument document = TIniDocument::Parse("x=0\n[A]\nx=1\n; note\n[B]\nx=2\n[a]\nx=3\ny=4\n[b]\n");
-  EXPECT_TRUE(document.SetValue("a", "y", "5"));  // into "[A]", the first section of the name
-  EXPECT_EQ(document.Value("A", "y"), "5");
-  EXPECT_EQ(document.Value("B", "x"), "2");
-  EXPECT_TRUE(document.SetValue("C", "z", "6"));
-  EXPECT_EQ(document.Value("c", "Z"), "6");
-  EXPECT_TRUE(document.DeleteKey("A", "X"));
-  EXPECT_EQ(document.Value("A", "x"), std::nullopt);
-  EXPECT_EQ(document.Value("A", "y"), "5");
-  EXPECT_TRUE(document.EraseSection("a"));
-  EXPECT_FALSE(document.HasSection("A"));
-  EXPECT_EQ(document.Value("b", "x"), "2");
-  EXPECT_EQ(document.Serialize(), "x=0\r\n[B]\r\nx=2\r\n[b]\r\n[C]\r\nz=6\r\n");
-}
-
-// Large sections and many sections are indexed rather than scanned; the index keeps the
-// same answers.
-TEST(IniDocument, IndexedSectionsAndKeysFindTheFirstOfDuplicates) {
-  std::string text;
-  for (int i = 0; i < 3000; ++i) text += "[S" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
-  text += "[Big]\n";
-  for (int i = 0; i < 500; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n; between\n";
-  text += "K7=duplicate\n[s42]\nk=duplicate\n[BIG]\nk1=duplicate\n";
-  TIniDocument document = TIniDocument::Parse(text);
-  EXPECT_EQ(document.Value("s42", "K"), "42");
-  EXPECT_EQ(document.Value("S2999", "k"), "2999");
-  EXPECT_EQ(document.Value("big", "K7"), "7");
-  EXPECT_EQ(document.Value("Big", "k499"), "499");
-  EXPECT_EQ(document.Value("Big", "k500"), std::nullopt);
-  EXPECT_EQ(document.SectionNames().size(), 3003u);
-
-  EXPECT_TRUE(document.SetValue("BIG", "New", "n"));
-  EXPECT_TRUE(document.DeleteKey("big", "k7"));
-  EXPECT_EQ(document.Value("Big", "k7"), std::nullopt) << "every line of the key goes";
-  EXPECT_EQ(document.Value("Big", "k8"), "8");
-  EXPECT_EQ(document.Value("Big", "new"), "n");
-  EXPECT_NE(document.Serialize().find("k499=499\r\n; between\r\nNew=n\r\n[s42]"), std::string::npos);
-  EXPECT_TRUE(document.EraseSection("S42"));
-  EXPECT_EQ(document.Value("S43", "k"), "43");
-  EXPECT_FALSE(document.HasSection("s42")) << "both sections of the name are gone";
-}
-
-TEST(FoldNameCase, FoldsUnicodeCaseButKeepsMalformedBytesDistinct) {
-  EXPECT_EQ(FoldNameCase("Managed.0.abc"), "MANAGED.0.ABC");
-  EXPECT_EQ(FoldNameCase("straße"), FoldNameCase("STRAßE"));
-  EXPECT_EQ(FoldNameCase("журнал"), "ЖУРНАЛ");
-  EXPECT_NE(FoldNameCase("\xFF"), FoldNameCase("\xFE"));
-  EXPECT_EQ(FoldNameCase("a\xC3"), "A\xC3");
 }
 
 }  // namespace

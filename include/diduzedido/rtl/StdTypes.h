@@ -13,7 +13,7 @@
 //
 // Their type names are spelled as in C++, template arguments included
 // ("std::map<std::string, int>"); a TValue copies containers, as it copies records.
-// Included at the end of Values.h.
+// Included at the end of TypeInfoOf.h.
 #pragma once
 
 #include <array>
@@ -36,6 +36,7 @@
 #include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/StdTypeTraits.h>
 #include <diduzedido/rtl/TypeInfo.h>
+#include <diduzedido/rtl/TypeInfoOf.h>
 #include <diduzedido/rtl/Values.h>
 
 namespace didu::detail {

@@ -1,6 +1,6 @@
 // Run-time type information: one descriptor per type, shared by value logging, object
 // walking and component streaming. Descriptors are made on first use for any C++ type
-// (see TypeInfoOf in Values.h) and filled in by the builders of Reflection.h.
+// (TypeInfoOf.h) and filled in by the builders of Reflection.h.
 #pragma once
 
 #include <atomic>
