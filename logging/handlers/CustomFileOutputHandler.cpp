@@ -14,6 +14,7 @@
 #include <diduzedido/utils/LoggerUtils.h>
 
 #include "rtl/BuiltInTypes.h"
+#include "rtl/PosixFile.h"
 #include "utils/AppendEntry.h"
 
 namespace didu {
@@ -29,7 +30,7 @@ constexpr size_t kKeptBatchTextCapacity = size_t{4} << 20;
 bool OutputFileExists(const std::string& AFileName) {
   struct stat status {};
   if (::stat(AFileName.c_str(), &status) == 0) return !S_ISDIR(status.st_mode);
-  return errno != ENOENT && errno != ENOTDIR;
+  return !IsMissingPathError(errno);
 }
 
 }  // namespace

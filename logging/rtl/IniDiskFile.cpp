@@ -17,8 +17,6 @@ namespace didu {
 
 namespace {
 
-bool IsMissing(int AErrorCode) { return AErrorCode == ENOENT || AErrorCode == ENOTDIR; }
-
 // A configuration file is a few kilobytes; anything beyond this is refused before it is
 // read into memory.
 constexpr off_t kMaxFileBytes = off_t{16} << 20;
@@ -51,14 +49,14 @@ int StampIniFile(const std::string& AFileName, TIniFileStamp& AStamp) {
     AStamp = TIniFileStamp::Of(status);
     return 0;
   }
-  return IsMissing(errno) ? 0 : errno;
+  return IsMissingPathError(errno) ? 0 : errno;
 }
 
 // O_NONBLOCK keeps a FIFO in the file's place from blocking the open.
 int ReadIniFileAt(int ADirectory, const std::string& AName, TIniFileContent& AContent) {
   AContent = {};
   TUniqueFd file(::openat(ADirectory, AName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!file.Valid()) return IsMissing(errno) ? 0 : errno;
+  if (!file.Valid()) return IsMissingPathError(errno) ? 0 : errno;
   struct stat status {};
   if (::fstat(file.Get(), &status) != 0) return errno;
   if (!S_ISREG(status.st_mode)) return EINVAL;

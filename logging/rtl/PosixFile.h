@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,9 @@ class TUniqueFd {
  private:
   int FFd = -1;
 };
+
+// The error of a path that does not exist: no such entry, or a part of it that is no folder.
+inline bool IsMissingPathError(int AErrorCode) noexcept { return AErrorCode == ENOENT || AErrorCode == ENOTDIR; }
 
 // Opens with O_CLOEXEC added and EINTR retried; returns an invalid descriptor and leaves
 // errno set on failure. A directory is refused with EISDIR even for read-only opens, since

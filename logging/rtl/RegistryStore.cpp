@@ -9,6 +9,7 @@
 #include <diduzedido/rtl/Exceptions.h>
 
 #include "rtl/CaseFolding.h"
+#include "rtl/PosixFile.h"
 
 namespace didu {
 
@@ -38,8 +39,6 @@ CREATE TABLE reg_value (
 INSERT INTO reg_key(id, parent_id, name, name_fold) VALUES (1, NULL, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER');
 PRAGMA user_version = 1;
 )sql";
-
-bool IsMissing(int AErrorCode) { return AErrorCode == ENOENT || AErrorCode == ENOTDIR; }
 
 std::string FolderOf(const std::string& APath) {
   const size_t slash = APath.rfind('/');
@@ -73,7 +72,7 @@ bool TRegistry::TStore::Ready(bool ACreate) {
   if (FDb == nullptr) {
     struct stat status {};
     if (!ACreate && ::stat(FPath.c_str(), &status) != 0) {
-      if (IsMissing(errno)) return false;
+      if (IsMissingPathError(errno)) return false;
       throw TStoreError(SysErrorMessage(errno));
     }
     if (ACreate && !FolderOf(FPath).empty()) CreateFolders(FolderOf(FPath));
