@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the README's usage example, unchanged, the ways a consumer takes the
 # library: from the installed package (shared and static, and the vcl component), through
-# add_subdirectory, through FetchContent from this checkout, and through pkg-config with a
-# plain compiler command. All of it under build-package/.
+# add_subdirectory, through FetchContent from this checkout, and through the README's own
+# pkg-config commands, run as they stand. All of it under build-package/.
 #
 # DIDU_SHARED_BUILD=DIR installs that (already configured, shared, vcl-enabled) build
 # instead of building one here; scripts/test.sh passes its unit-test build.
@@ -16,6 +16,16 @@ mkdir -p "$out"
 quick=(-G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_UNITY_BUILD=ON -DDIDU_WERROR=ON)
 
 python3 tests/readme/extract_blocks.py README.md --print usage >"$out/usage.cpp"
+python3 tests/readme/extract_blocks.py README.md --print pkg-config >"$out/pkg-config.sh"
+# The place the README installs to; its pkg-config commands are run with ours put there.
+readme_prefix=/opt/diduzedido
+if ! grep -q "$readme_prefix" "$out/pkg-config.sh"; then
+  echo "README.md's pkg-config commands no longer speak of $readme_prefix"
+  exit 1
+fi
+# The system's own pkg-config files and none from /usr/local, where an installed copy of the
+# library could stand in for the one under test.
+system_pc_path=$(pkg-config --variable pc_path pkg-config | tr ':' '\n' | grep -v '^/usr/local/' | paste -sd: -)
 
 # run NAME PROGRAM [EXPECTED]: runs a built program in a scratch folder of its own (the usage
 # example writes app.log there); EXPECTED is a pattern its output must hold.
@@ -45,16 +55,25 @@ consume() {
   if [ -x "$out/$name/vcl_consumer" ]; then run "$name" "$out/$name/vcl_consumer"; fi
 }
 
-# pkgconfig NAME PREFIX [--static]: the usage example with a plain compiler command.
+# pkgconfig NAME PREFIX [--static]: the README's pkg-config commands build the usage example
+# (app.cpp, as they call it) against the installation in PREFIX; --static is added to the
+# pkg-config call, as the README says to for a static installation.
 pkgconfig() {
-  local name=$1 prefix=$2
-  shift 2
-  local pcdir
-  pcdir=$(dirname "$(find "$prefix" -name diduzedido.pc -print -quit)")
-  # shellcheck disable=SC2046 # the flags are words of their own
-  g++ -o "$out/$name" "$out/usage.cpp" $(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs "$@" diduzedido) \
-    -Wl,-rpath,"$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir diduzedido)"
-  run "$name" "$out/$name" "$usage_expected"
+  local name=$1 prefix=$2 static=${3:-}
+  local dir=$out/$name
+  rm -rf "$dir" && mkdir -p "$dir"
+  cp "$out/usage.cpp" "$dir/app.cpp"
+  local edits=(-e "s|$readme_prefix|$prefix|g")
+  if [ -n "$static" ]; then edits+=(-e "s|pkg-config |pkg-config $static |"); fi
+  sed "${edits[@]}" "$out/pkg-config.sh" >"$dir/commands.sh"
+  (cd "$dir" && env -u PKG_CONFIG_PATH PKG_CONFIG_LIBDIR="$system_pc_path" bash -euo pipefail commands.sh)
+  # The run path must lead to the installation, not to whatever the loader's cache holds.
+  if [ -z "$static" ] && ! ldd "$dir/app" | grep -q "libdiduzedido\.so.* => $prefix/"; then
+    ldd "$dir/app"
+    echo "$name: the README's run path does not lead to $prefix"
+    exit 1
+  fi
+  run "$name" "$dir/app" "$usage_expected"
 }
 
 echo "-- installed package, shared, with the vcl component"

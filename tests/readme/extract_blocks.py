@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Extracts the C++ blocks of a Markdown file so that the build can compile (and run) them.
+"""Extracts the C++ blocks of a Markdown file so that the build can compile (and run) them,
+and the named blocks of other languages so that a script can run them as written.
 
 A block is a fenced ```cpp block. Hidden HTML comments right around it complete it without
 showing the reader scaffolding:
@@ -15,25 +16,32 @@ showing the reader scaffolding:
 
 A block whose completed text defines main() is a whole program: the build runs it.
 
+A fenced block of another language (```sh ...) counts only when a name comment stands
+right before it; it is printed as it stands, without scaffolding.
+
     extract_blocks.py README.md OUT_DIR     writes OUT_DIR/<name>.cpp and OUT_DIR/blocks.cmake
-    extract_blocks.py README.md --print N   prints the completed block N (its name)
+    extract_blocks.py README.md --print N   prints the block named N (a C++ block completed)
 """
 import pathlib
 import re
 import sys
 
 DIRECTIVE = re.compile(r"<!--\s*(name|before|after):(.*?)-->", re.S)
+FENCE = re.compile(r"```(\S*)")
 
 
 class Block:
-    def __init__(self, index, line):
+    def __init__(self, index, line, language="cpp"):
         self.name = f"block{index}"
         self.line = line  # 1-based line of the block's first code line
+        self.language = language
         self.before = ""
         self.code = ""
         self.after = ""
 
     def text(self, source):
+        if self.language != "cpp":
+            return self.code
         parts = []
         if self.before:
             parts.append(self.before.strip("\n") + "\n")
@@ -57,6 +65,7 @@ class Block:
 
 
 def parse(markdown):
+    """The C++ blocks and the named blocks of other languages, in the order they stand."""
     blocks, pending = [], {}
     lines = markdown.split("\n")
     i = 0
@@ -68,30 +77,35 @@ def parse(markdown):
                 end += 1
             for kind, value in DIRECTIVE.findall("\n".join(lines[i:end + 1])):
                 if kind == "after":
-                    if not blocks:
-                        sys.exit(f"line {i + 1}: 'after' without a block before it")
+                    if not blocks or blocks[-1].language != "cpp":
+                        sys.exit(f"line {i + 1}: 'after' without a C++ block before it")
                     blocks[-1].after = value
                 else:
                     pending[kind] = value.strip() if kind == "name" else value
             i = end + 1
             continue
-        if line.strip() == "```cpp":
-            block = Block(len(blocks) + 1, i + 2)
+        fence = FENCE.fullmatch(line.strip())
+        if fence:
+            cpp_blocks = sum(1 for b in blocks if b.language == "cpp")
+            block = Block(cpp_blocks + 1, i + 2, fence.group(1))
             i += 1
             while i < len(lines) and lines[i].strip() != "```":
                 block.code += lines[i] + "\n"
                 i += 1
             if i == len(lines):
-                sys.exit(f"line {block.line - 1}: the C++ block is never closed")
-            block.name = pending.pop("name", block.name)
-            block.before = pending.pop("before", "")
-            blocks.append(block)
+                sys.exit(f"line {block.line - 1}: the fenced block is never closed")
+            if block.language == "cpp" or "name" in pending:
+                if block.language != "cpp" and "before" in pending:
+                    sys.exit(f"line {block.line - 1}: only a C++ block takes code before it")
+                block.name = pending.pop("name", block.name)
+                block.before = pending.pop("before", "")
+                blocks.append(block)
         elif line.strip() and pending:
-            sys.exit(f"line {i + 1}: a hidden directive must stand right before a C++ block")
+            sys.exit(f"line {i + 1}: a hidden directive must stand right before a fenced block")
         i += 1
     names = [b.name for b in blocks]
     if len(set(names)) != len(names):
-        sys.exit("two C++ blocks share a name")
+        sys.exit("two blocks share a name")
     return blocks
 
 
@@ -109,7 +123,7 @@ def main(argv):
     out = pathlib.Path(argv[2])
     out.mkdir(parents=True, exist_ok=True)
     manifest = []
-    for block in blocks:
+    for block in (b for b in blocks if b.language == "cpp"):
         path = out / f"{block.name}.cpp"
         text = block.text(source)
         if not path.exists() or path.read_text(encoding="utf-8") != text:  # keep the build incremental
