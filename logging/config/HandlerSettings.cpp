@@ -8,6 +8,7 @@
 
 #include <diduzedido/handlers/BaseOutputHandler.h>
 #include <diduzedido/handlers/HandlerSetting.h>
+#include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/TypeInfo.h>
 #include <diduzedido/rtl/Values.h>
 
@@ -35,11 +36,15 @@ std::vector<TDeclaredSetting> SettingsOf(const TQLXLoggerBaseOutputHandler& AHan
 
 enum class TStoredForm : uint8_t { Bool, Integer, String };
 
+// The stores hold booleans, 32-bit integers and strings; another type as a setting is a
+// mistake of the class's description, told by name rather than cut or misread.
 TStoredForm StoredFormOf(const TRttiProperty& AProperty) {
   const TRttiType* type = AProperty.MemberType();
   if (type == TypeInfoOf<bool>()) return TStoredForm::Bool;
   if (type == TypeInfoOf<std::string>()) return TStoredForm::String;
-  return TStoredForm::Integer;
+  if (type->Kind() == TTypeKind::tkInteger || type->Kind() == TTypeKind::tkEnumeration) return TStoredForm::Integer;
+  throw EArgumentException("The setting " + AProperty.Name() + " of " + AProperty.DeclaringType()->Name() +
+                           " is not a bool, an integer, an enumeration or a string");
 }
 
 int32_t StoredOrdinal(const TValue& AValue) { return static_cast<int32_t>(AValue.AsOrdinal()); }

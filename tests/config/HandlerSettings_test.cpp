@@ -12,6 +12,7 @@
 #include <diduzedido/DIDUzedidoCore.h>
 #include <diduzedido/handlers/HandlerSetting.h>
 #include <diduzedido/rtl/Conversions.h>
+#include <diduzedido/rtl/Exceptions.h>
 #include <diduzedido/rtl/Reflection.h>
 
 #include "config/IniSectionValues.h"
@@ -41,6 +42,16 @@ class TSettingsTestHandler : public TQLXLoggerBaseOutputHandler {
   TSettingsTestShade FShade = TSettingsTestShade::stPale;
 };
 
+// Declares a setting no store can hold.
+class TBadSettingHandler : public TQLXLoggerBaseOutputHandler {
+ public:
+  double Ratio() const { return 0.5; }
+  void SetRatio(double) {}
+
+ protected:
+  void LogOutput(const TQLXLoggerOutputInformation&) override {}
+};
+
 }  // namespace didu
 
 DIDU_REFLECT(HandlerSettingsTestTypes) {
@@ -57,6 +68,9 @@ DIDU_REFLECT(HandlerSettingsTestTypes) {
           TRules{.Missing = TValue(TSettingsTestShade::stPale), .SavedWhenChanged = true})
       // Published but no setting: only the component stream keeps it.
       .Published("Unstored", &TSettingsTestHandler::Limit, &TSettingsTestHandler::SetLimit);
+  ReflectClass<TBadSettingHandler, TQLXLoggerBaseOutputHandler>("TBadSettingHandler")
+      .Published("Ratio", &TBadSettingHandler::Ratio, &TBadSettingHandler::SetRatio)
+      .StoredAs<TQLXLoggerHandlerSetting>(TRules{.Missing = TValue(0.5)});
 }
 
 namespace didu {
@@ -147,6 +161,18 @@ TEST_P(HandlerSettingsTest, MissingOrUnusableValuesReadAsTheDeclaredOnes) {
   EXPECT_EQ(handler.Limit(), 10);
   EXPECT_EQ(handler.Label(), "none");  // missing
   EXPECT_EQ(handler.Shade(), TSettingsTestShade::stPale);
+}
+
+TEST_P(HandlerSettingsTest, ASettingNoStoreCanHoldIsToldByName) {
+  TBadSettingHandler handler;
+  auto store = Store();
+  try {
+    WriteHandlerSettings(handler, store->Values());
+    FAIL() << "no error";
+  } catch (const EArgumentException& error) {
+    EXPECT_EQ(error.Message(),
+              "The setting Ratio of TBadSettingHandler is not a bool, an integer, an enumeration or a string");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, HandlerSettingsTest, ::testing::Values("IniFile", "Registry"),
