@@ -21,7 +21,19 @@ using TRules = TQLXLoggerHandlerSettingRules;
 struct TDeclaredSetting {
   const TRttiProperty* Property;
   const TRules* Rules;
+  // The rules' value for a missing setting, else the property's declared default.
+  const TValue* Missing;
 };
+
+// A value given, an empty string included, as opposed to no value at all.
+bool IsGiven(const TValue& AValue) { return !AValue.IsEmpty() || AValue.TypeInfo() != nullptr; }
+
+const TValue& MissingValueOf(const TRttiProperty& AProperty, const TRules& ARules) {
+  if (IsGiven(ARules.Missing)) return ARules.Missing;
+  if (IsGiven(AProperty.Default())) return AProperty.Default();
+  throw EArgumentException("The setting " + AProperty.Name() + " of " + AProperty.DeclaringType()->Name() +
+                           " gives no value for a store without it");
+}
 
 std::vector<TDeclaredSetting> SettingsOf(const TQLXLoggerBaseOutputHandler& AHandler) {
   std::vector<const TRttiType*> lineage;
@@ -30,7 +42,7 @@ std::vector<TDeclaredSetting> SettingsOf(const TQLXLoggerBaseOutputHandler& AHan
   for (auto type = lineage.rbegin(); type != lineage.rend(); ++type)
     for (const auto& property : (*type)->GetDeclaredProperties())
       if (const auto* setting = property->StoredAs<TQLXLoggerHandlerSetting>())
-        settings.push_back({property.get(), &setting->Rules()});
+        settings.push_back({property.get(), &setting->Rules(), &MissingValueOf(*property, setting->Rules())});
   return settings;
 }
 
@@ -56,11 +68,11 @@ bool IsUsableOrdinal(const TRttiProperty& AProperty, const TRules& ARules, int32
   return names.empty() || (AStored >= 0 && static_cast<size_t>(AStored) < names.size());
 }
 
-bool DiffersFromMissing(const TValue& AValue, const TRules& ARules, TStoredForm AForm) {
+bool DiffersFromMissing(const TValue& AValue, const TValue& AMissing, TStoredForm AForm) {
   switch (AForm) {
-    case TStoredForm::Bool: return AValue.AsBoolean() != ARules.Missing.AsBoolean();
-    case TStoredForm::String: return AValue.AsString() != ARules.Missing.AsString();
-    case TStoredForm::Integer: return StoredOrdinal(AValue) != StoredOrdinal(ARules.Missing);
+    case TStoredForm::Bool: return AValue.AsBoolean() != AMissing.AsBoolean();
+    case TStoredForm::String: return AValue.AsString() != AMissing.AsString();
+    case TStoredForm::Integer: return StoredOrdinal(AValue) != StoredOrdinal(AMissing);
   }
   return true;
 }
@@ -79,16 +91,16 @@ void WriteSetting(const TDeclaredSetting& ASetting, const TValue& AValue, TStore
 // one the setting cannot take.
 TValue ReadSetting(const TDeclaredSetting& ASetting, const TConfigurationValues& AValues) {
   const TRttiProperty& property = *ASetting.Property;
-  const TRules& rules = *ASetting.Rules;
+  const TValue& missing = *ASetting.Missing;
   const std::string& name = property.Name();
-  if (!rules.RequiredInRegistry && !AValues.ValueExists(name)) return rules.Missing;
+  if (!ASetting.Rules->RequiredInRegistry && !AValues.ValueExists(name)) return missing;
   switch (StoredFormOf(property)) {
-    case TStoredForm::Bool: return TValue(AValues.ReadBool(name, rules.Missing.AsBoolean()));
-    case TStoredForm::String: return TValue(AValues.ReadString(name, rules.Missing.AsString()));
+    case TStoredForm::Bool: return TValue(AValues.ReadBool(name, missing.AsBoolean()));
+    case TStoredForm::String: return TValue(AValues.ReadString(name, missing.AsString()));
     case TStoredForm::Integer: break;
   }
-  const int32_t stored = AValues.ReadInteger(name, StoredOrdinal(rules.Missing));
-  if (!IsUsableOrdinal(property, rules, stored)) return rules.Missing;
+  const int32_t stored = AValues.ReadInteger(name, StoredOrdinal(missing));
+  if (!IsUsableOrdinal(property, *ASetting.Rules, stored)) return missing;
   return TValue::FromOrdinal(property.MemberType(), stored);
 }
 
@@ -98,7 +110,7 @@ void WriteHandlerSettings(const TQLXLoggerBaseOutputHandler& AHandler, TConfigur
   for (const TDeclaredSetting& setting : SettingsOf(AHandler)) {
     const TStoredForm form = StoredFormOf(*setting.Property);
     const TValue value = setting.Property->GetValue(&AHandler);
-    if (setting.Rules->SavedWhenChanged && !DiffersFromMissing(value, *setting.Rules, form) &&
+    if (setting.Rules->SavedWhenChanged && !DiffersFromMissing(value, *setting.Missing, form) &&
         !AValues.ValueExists(setting.Property->Name()))
       continue;
     WriteSetting(setting, value, form, AValues);

@@ -212,14 +212,11 @@ DIDU_REFLECT_BUILT_IN(BaseOutputHandler) {
       // saved only when changed, so sections of synchronous handlers stay as they were.
       .Published("Asynchronous", &THandler::Asynchronous, &THandler::SetAsynchronous)
       .Default(false)
-      .StoredAs<TQLXLoggerHandlerSetting>(
-          TRules{.Missing = TValue(false), .SavedWhenChanged = true, .AppliedLast = true})
+      .StoredAs<TQLXLoggerHandlerSetting>(TRules{.SavedWhenChanged = true, .AppliedLast = true})
       .Published("QueueCapacity", &THandler::QueueCapacity, &THandler::SetQueueCapacity)
       .Default(TValue(kDefaultQueueCapacity))
-      .StoredAs<TQLXLoggerHandlerSetting>(
-          TRules{.Missing = TValue(kDefaultQueueCapacity), .Minimum = 1, .SavedWhenChanged = true})
+      .StoredAs<TQLXLoggerHandlerSetting>(TRules{.Minimum = 1, .SavedWhenChanged = true})
       .Published("QueueFullPolicy", &THandler::QueueFullPolicy, &THandler::SetQueueFullPolicy)
       .Default(TValue(TQLXLoggerQueueFullPolicy::qfpWait))
-      .StoredAs<TQLXLoggerHandlerSetting>(
-          TRules{.Missing = TValue(TQLXLoggerQueueFullPolicy::qfpWait), .SavedWhenChanged = true});
+      .StoredAs<TQLXLoggerHandlerSetting>(TRules{.SavedWhenChanged = true});
 }

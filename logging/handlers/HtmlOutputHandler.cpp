@@ -155,7 +155,6 @@ DIDU_REFLECT_BUILT_IN(HtmlOutputHandler) {
       .Constructor<std::string>()
       .Published("Mode", &THandler::Mode, &THandler::SetMode)
       .Default(TValue(TQLXLoggerHTMLOutputHandlerMode::ohmTable))
-      .StoredAs<TQLXLoggerHandlerSetting>(
-          TQLXLoggerHandlerSettingRules{.Missing = TValue(TQLXLoggerHTMLOutputHandlerMode::ohmTable)});
+      .StoredAs<TQLXLoggerHandlerSetting>(TQLXLoggerHandlerSettingRules{});
   RegisterClass(TypeInfoOf<THandler>());
 }
