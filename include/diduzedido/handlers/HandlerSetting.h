@@ -26,7 +26,7 @@ struct TQLXLoggerHandlerSettingRules {
   // What a store without the setting gives, of the property's type; left empty, the
   // property's declared default (ReflectClass::Default). A stored number below Minimum, or
   // an ordinal the enumeration does not have, reads as this value too.
-  TValue Missing;
+  TValue Missing{};
   int32_t Minimum = std::numeric_limits<int32_t>::min();
   // Saved only where it differs from Missing or the store holds it already, so that the
   // sections of handlers that never change it read the same with and without it.
