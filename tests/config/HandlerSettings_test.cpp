@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -42,15 +43,19 @@ class TSettingsTestHandler : public TQLXLoggerBaseOutputHandler {
   TSettingsTestShade FShade = TSettingsTestShade::stPale;
 };
 
-// Declares a setting no store can hold.
+// Declares a setting no store can hold, and one without a value for a store lacking it.
 class TBadSettingHandler : public TQLXLoggerBaseOutputHandler {
  public:
   double Ratio() const { return 0.5; }
   void SetRatio(double) {}
+  int32_t Depth() const { return 1; }
+  void SetDepth(int32_t) {}
 
  protected:
   void LogOutput(const TQLXLoggerOutputInformation&) override {}
 };
+
+class TDepthlessSettingHandler : public TBadSettingHandler {};
 
 }  // namespace didu
 
@@ -71,6 +76,9 @@ DIDU_REFLECT(HandlerSettingsTestTypes) {
   ReflectClass<TBadSettingHandler, TQLXLoggerBaseOutputHandler>("TBadSettingHandler")
       .Published("Ratio", &TBadSettingHandler::Ratio, &TBadSettingHandler::SetRatio)
       .StoredAs<TQLXLoggerHandlerSetting>(TRules{.Missing = TValue(0.5)});
+  ReflectClass<TDepthlessSettingHandler, TQLXLoggerBaseOutputHandler>("TDepthlessSettingHandler")
+      .Published("Depth", &TDepthlessSettingHandler::Depth, &TDepthlessSettingHandler::SetDepth)
+      .StoredAs<TQLXLoggerHandlerSetting>(TRules{});
 }
 
 namespace didu {
@@ -163,15 +171,21 @@ TEST_P(HandlerSettingsTest, MissingOrUnusableValuesReadAsTheDeclaredOnes) {
   EXPECT_EQ(handler.Shade(), TSettingsTestShade::stPale);
 }
 
-TEST_P(HandlerSettingsTest, ASettingNoStoreCanHoldIsToldByName) {
-  TBadSettingHandler handler;
+TEST_P(HandlerSettingsTest, ASettingNoStoreCanHoldOrWithoutAMissingValueIsToldByName) {
+  TBadSettingHandler unstorable;
+  TDepthlessSettingHandler depthless;
+  const std::pair<TQLXLoggerBaseOutputHandler*, std::string> cases[] = {
+      {&unstorable, "The setting Ratio of TBadSettingHandler is not a bool, an integer, an enumeration or a string"},
+      {&depthless, "The setting Depth of TDepthlessSettingHandler gives no value for a store without it"},
+  };
   auto store = Store();
-  try {
-    WriteHandlerSettings(handler, store->Values());
-    FAIL() << "no error";
-  } catch (const EArgumentException& error) {
-    EXPECT_EQ(error.Message(),
-              "The setting Ratio of TBadSettingHandler is not a bool, an integer, an enumeration or a string");
+  for (const auto& [handler, message] : cases) {
+    try {
+      WriteHandlerSettings(*handler, store->Values());
+      ADD_FAILURE() << "no error: " << message;
+    } catch (const EArgumentException& error) {
+      EXPECT_EQ(error.Message(), message);
+    }
   }
 }
 
