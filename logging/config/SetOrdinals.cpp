@@ -4,6 +4,7 @@
 #include <diduzedido/rtl/Exceptions.h>
 
 #include "rtl/SplitText.h"
+#include "rtl/Utf16.h"
 
 namespace didu {
 
@@ -11,6 +12,15 @@ namespace {
 
 constexpr char kSetSeparator = ';';
 constexpr unsigned kHighestSetOrdinal = 7;
+
+bool FindMemberName(std::string_view AElement, std::span<const std::string_view> AMemberNames, int32_t& AOrdinal) {
+  for (size_t ordinal = 0; ordinal < AMemberNames.size(); ++ordinal)
+    if (!AElement.empty() && SameTextAscii(AElement, AMemberNames[ordinal])) {
+      AOrdinal = static_cast<int32_t>(ordinal);
+      return true;
+    }
+  return false;
+}
 
 }  // namespace
 
@@ -24,12 +34,12 @@ std::string EncodeSetOrdinals(uint8_t ABits) {
   return text;
 }
 
-TSetDecoding DecodeSetOrdinals(std::string_view AText) {
+TSetDecoding DecodeSetOrdinals(std::string_view AText, std::span<const std::string_view> AMemberNames) {
   TSetDecoding result;
   if (AText.empty()) return result;
   for (std::string_view element : SplitText(AText, kSetSeparator)) {
     int32_t number = 0;
-    if (!TryStrToInt(element, number)) {
+    if (!TryStrToInt(element, number) && !FindMemberName(element, AMemberNames, number)) {
       result.BadElement = std::string(element);
       return result;
     }

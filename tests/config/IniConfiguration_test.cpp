@@ -284,6 +284,19 @@ TEST_F(IniConfigurationTest, ABadSetElementStopsTheLoadKeepingWhatWasReadBefore)
   EXPECT_EQ(FLogger.ManagedOutputHandlers().size(), 1u);
 }
 
+TEST_F(IniConfigurationTest, LevelSetsTakeLevelNamesInAnyCaseAndSaveOrdinals) {
+  Load("[General]\r\nLogLevelFilters=debug;WARNING;5;Custom\r\n");
+  EXPECT_EQ(FLogger.LogLevelFilters(),
+            (TQLXLoggerLogLevelFilters{TQLXLoggerLogLevel::Debug, TQLXLoggerLogLevel::Warning,
+                                       TQLXLoggerLogLevel::Exception, TQLXLoggerLogLevel::Custom}));
+  FLogger.SaveConfigurationToFile(FFile);
+  EXPECT_EQ(TIniFile(FFile).ReadString("General", "LogLevelFilters", ""), "1;3;5;7");
+  // Names are the levels' own: another set takes none, and a wrong name stops the load.
+  EXPECT_THROW(Load("[General]\r\nOutputs=Debug\r\n"), EConvertError);
+  EXPECT_THROW(Load("[General]\r\nLogLevelFilters=Debug;Verbose\r\n"), EConvertError);
+  EXPECT_EQ(FLogger.LogLevelFilters(), TQLXLoggerLogLevelFilters{TQLXLoggerLogLevel::Debug});
+}
+
 TEST_F(IniConfigurationTest, SectionsActInFileOrder) {
   EXPECT_THROW(Load("[Managed.0.TQLXLoggerConsoleOutputHandler]\r\n[General]\r\nOutputs=x\r\n"
                     "[Managed.1.TQLXLoggerConsoleOutputHandler]\r\n"),

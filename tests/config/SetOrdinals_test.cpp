@@ -49,6 +49,27 @@ TEST(DecodeSetOrdinals, TakesLowEightBitsOfEachIntegerAndStopsAtTheFirstBadEleme
   }
 }
 
+TEST(DecodeSetOrdinals, ReadsMemberNamesInAnyCaseWhenGiven) {
+  constexpr std::string_view kNames[] = {"Trace", "Debug", "Info"};
+  struct TCase {
+    std::string_view Text;
+    uint8_t Bits;
+    std::optional<std::string> Bad;
+  };
+  const TCase cases[] = {
+      {"Debug;info", 0b110, std::nullopt}, {"TRACE;2", 0b101, std::nullopt},
+      {"Debug;Warning", 0b10, "Warning"},  // not a name of the set
+      {"Debug; Info", 0b10, " Info"},      // names take no blanks
+      {"Debug;;Info", 0b10, ""},
+  };
+  for (const TCase& c : cases) {
+    const TSetDecoding decoding = DecodeSetOrdinals(c.Text, kNames);
+    EXPECT_EQ(decoding.Bits, c.Bits) << c.Text;
+    EXPECT_EQ(decoding.BadElement, c.Bad) << c.Text;
+  }
+  EXPECT_EQ(DecodeSetOrdinals("Debug").BadElement, "Debug");  // no names given
+}
+
 TEST(RaiseInvalidSetElement, NamesTheElementAndTheIntegerType) {
   try {
     RaiseInvalidSetElement("x");
