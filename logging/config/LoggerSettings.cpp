@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <utility>
 
@@ -43,19 +42,11 @@ constexpr std::array<TFormatKey, 5> kFormatKeys = {{
     {"TypeFormat", &TFormats::TypeFormat, &TFormats::SetTypeFormat},
 }};
 
-// The levels by name, in ordinal order, as a hand-written level set may give them.
-const std::array<std::string_view, 8> kLevelNames = [] {
-  std::array<std::string_view, 8> names;
-  for (size_t ordinal = 0; ordinal < names.size(); ++ordinal)
-    names[ordinal] = ToString(static_cast<TQLXLoggerLogLevel>(ordinal));
-  return names;
-}();
-
 // The set takes the members read before a bad element, then the load stops.
 template <class E, class TSetter>
 void LoadSet(const TConfigurationValues& AValues, std::string_view AName, TSetter&& ASetter,
-             std::span<const std::string_view> AMemberNames = {}) {
-  const TSetDecoding decoding = DecodeSetOrdinals(AValues.ReadString(AName, ""), AMemberNames);
+             const TRttiType* AMembers = nullptr) {
+  const TSetDecoding decoding = DecodeSetOrdinals(AValues.ReadString(AName, ""), AMembers);
   std::forward<TSetter>(ASetter)(TSet<E>::FromBits(decoding.Bits));
   if (decoding.BadElement) RaiseInvalidSetElement(*decoding.BadElement);
 }
@@ -83,7 +74,7 @@ void LoadLoggerSettings(TQLXCustomLogger& ALogger, const TConfigurationValues& A
   LoadSet<TQLXLoggerFilter>(AValues, "Filters", [&](TQLXLoggerFilters ASet) { ALogger.SetFilters(ASet); });
   LoadSet<TQLXLoggerLogLevel>(
       AValues, "LogLevelFilters", [&](TQLXLoggerLogLevelFilters ASet) { ALogger.SetLogLevelFilters(ASet); },
-      kLevelNames);
+      TypeInfoOf<TQLXLoggerLogLevel>());
   LoadSet<TQLXLoggerOutput>(AValues, "Outputs", [&](TQLXLoggerOutputs ASet) { ALogger.SetOutputs(ASet); });
   TFormats& formats = *ALogger.OutputFormats();
   for (const TFormatKey& key : kFormatKeys) (formats.*key.Set)(AValues.ReadString(key.Name, (formats.*key.Get)()));

@@ -2,9 +2,9 @@
 
 #include <diduzedido/rtl/Conversions.h>
 #include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/TypeInfo.h>
 
 #include "rtl/SplitText.h"
-#include "rtl/Utf16.h"
 
 namespace didu {
 
@@ -13,13 +13,9 @@ namespace {
 constexpr char kSetSeparator = ';';
 constexpr unsigned kHighestSetOrdinal = 7;
 
-bool FindMemberName(std::string_view AElement, std::span<const std::string_view> AMemberNames, int32_t& AOrdinal) {
-  for (size_t ordinal = 0; ordinal < AMemberNames.size(); ++ordinal)
-    if (!AElement.empty() && SameTextAscii(AElement, AMemberNames[ordinal])) {
-      AOrdinal = static_cast<int32_t>(ordinal);
-      return true;
-    }
-  return false;
+// The ordinal of the member AElement names, or -1.
+int64_t MemberOrdinal(std::string_view AElement, const TRttiType* AMembers) {
+  return AMembers != nullptr ? AMembers->EnumValue(AElement) : -1;
 }
 
 }  // namespace
@@ -34,14 +30,18 @@ std::string EncodeSetOrdinals(uint8_t ABits) {
   return text;
 }
 
-TSetDecoding DecodeSetOrdinals(std::string_view AText, std::span<const std::string_view> AMemberNames) {
+TSetDecoding DecodeSetOrdinals(std::string_view AText, const TRttiType* AMembers) {
   TSetDecoding result;
   if (AText.empty()) return result;
   for (std::string_view element : SplitText(AText, kSetSeparator)) {
     int32_t number = 0;
-    if (!TryStrToInt(element, number) && !FindMemberName(element, AMemberNames, number)) {
-      result.BadElement = std::string(element);
-      return result;
+    if (!TryStrToInt(element, number)) {
+      const int64_t named = MemberOrdinal(element, AMembers);
+      if (named < 0) {
+        result.BadElement = std::string(element);
+        return result;
+      }
+      number = static_cast<int32_t>(named);
     }
     const auto ordinal = static_cast<uint8_t>(number);
     if (ordinal <= kHighestSetOrdinal) result.Bits = static_cast<uint8_t>(result.Bits | (1u << ordinal));

@@ -4,11 +4,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 namespace didu {
+
+class TRttiType;
 
 std::string EncodeSetOrdinals(uint8_t ABits);
 
@@ -18,11 +19,11 @@ struct TSetDecoding {
 };
 
 // Splits at ";" and reads each element as a 32-bit integer; its low eight bits are an
-// ordinal, kept when 0 to 7. An element that is no integer may name a member instead, in
-// any case: AMemberNames[i] is ordinal i (a level set written "Debug;Info" by hand).
+// ordinal, kept when 0 to 7. An element that is no integer may name a member of the
+// enumeration AMembers instead, in any case (a level set written "Debug;Info" by hand).
 // Reading stops at the first element that is neither (an empty one included); an empty
 // text has no elements.
-TSetDecoding DecodeSetOrdinals(std::string_view AText, std::span<const std::string_view> AMemberNames = {});
+TSetDecoding DecodeSetOrdinals(std::string_view AText, const TRttiType* AMembers = nullptr);
 
 // EConvertError "'<element>' is not a valid integer value for Integer type".
 [[noreturn]] void RaiseInvalidSetElement(std::string_view AElement);

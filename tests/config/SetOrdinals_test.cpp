@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <diduzedido/rtl/Exceptions.h>
+#include <diduzedido/rtl/Values.h>
+#include <diduzedido/utils/LogTypes.h>
 
 namespace didu {
 namespace {
@@ -50,7 +52,6 @@ TEST(DecodeSetOrdinals, TakesLowEightBitsOfEachIntegerAndStopsAtTheFirstBadEleme
 }
 
 TEST(DecodeSetOrdinals, ReadsMemberNamesInAnyCaseWhenGiven) {
-  constexpr std::string_view kNames[] = {"Trace", "Debug", "Info"};
   struct TCase {
     std::string_view Text;
     uint8_t Bits;
@@ -58,12 +59,12 @@ TEST(DecodeSetOrdinals, ReadsMemberNamesInAnyCaseWhenGiven) {
   };
   const TCase cases[] = {
       {"Debug;info", 0b110, std::nullopt}, {"TRACE;2", 0b101, std::nullopt},
-      {"Debug;Warning", 0b10, "Warning"},  // not a name of the set
+      {"Debug;Verbose", 0b10, "Verbose"},  // not a name of the enumeration
       {"Debug; Info", 0b10, " Info"},      // names take no blanks
       {"Debug;;Info", 0b10, ""},
   };
   for (const TCase& c : cases) {
-    const TSetDecoding decoding = DecodeSetOrdinals(c.Text, kNames);
+    const TSetDecoding decoding = DecodeSetOrdinals(c.Text, TypeInfoOf<TQLXLoggerLogLevel>());
     EXPECT_EQ(decoding.Bits, c.Bits) << c.Text;
     EXPECT_EQ(decoding.BadElement, c.Bad) << c.Text;
   }
